@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12 as root, every package the build and the tests use:
+# the native toolchain and zlib, the peer PDF tools the tests judge our output
+# with, and the mingw-w64 cross compiler with 32-bit Wine for the component.
+# Packages already present are left alone, so a second run is quick.
+set -euo pipefail
+
+native=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev qpdf mupdf-tools poppler-utils)
+windows=(g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev libwine-dev:i386 wine wine32:i386
+         xvfb x11-apps imagemagick fonts-wine)
+
+wanted=("${native[@]}")
+if [ "${1:-}" != "--native-only" ]; then
+    wanted+=("${windows[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (run as root to install them): ${missing[*]}" >&2
+    exit 1
+fi
+case " ${missing[*]} " in
+    *:i386*) dpkg --add-architecture i386 ;;
+esac
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
