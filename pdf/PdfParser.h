@@ -1,0 +1,41 @@
+// PdfParser: reads tokens (the lexer, readToken) and whole objects (getObject)
+// from one PdfStream. It groups tokens into arrays, dictionaries and
+// references, and turns a dictionary followed by "stream" into a Stream whose
+// data is a window of the file behind the decoding chain. It knows nothing of
+// "obj" and "endobj": its callers read those as tokens.
+#ifndef CORVEX_PDF_PDFPARSER_H
+#define CORVEX_PDF_PDFPARSER_H
+
+#include "PdfObject.h"
+
+class PdfStream;
+class XrefTable;
+
+class PdfParser
+{
+public:
+    // Takes over the caller's reference to source and reads two tokens ahead.
+    PdfParser(XrefTable* resolver, PdfStream* source);
+    virtual ~PdfParser();
+    PdfParser(const PdfParser&) = delete;
+    PdfParser& operator=(const PdfParser&) = delete;
+
+    // The next complete object into out (None). Throws "Missing 'endstream'"
+    // and what decoding and reference resolution throw.
+    void getObject(PdfObject& out);
+    void shift();
+
+    // The lexer: the next token of source into out (None). Never throws.
+    static void readToken(PdfStream& source, PdfObject& out);
+
+    XrefTable* resolver;
+    PdfObject current;
+    PdfObject lookahead;
+    PdfStream* source;
+
+private:
+    void getObjectAtDepth(PdfObject& out, int depth);
+    PdfStream* makeStream(const PdfObject& dictionaryObject);
+};
+
+#endif
