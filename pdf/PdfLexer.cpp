@@ -65,7 +65,8 @@ int hexValue(int c)
     return -1;
 }
 
-// Zero bytes end an owned text, so they are never appended at all.
+// A literal string never takes a zero byte in; hexadecimal strings and names
+// take it, and their text then ends there when the token is made.
 void appendByte(std::string& text, int c)
 {
     if ((c & 0xFF) != 0) {
@@ -158,13 +159,13 @@ void readHexString(PdfStream& source, PdfObject& out)
         int digit = hexValue(c);
         pending = pending * 16 + (digit < 0 ? 0 : digit);
         if (++count == 2) {
-            appendByte(text, pending);
+            text.push_back(static_cast<char>(pending));
             pending = 0;
             count = 0;
         }
     }
     if (count == 1) {
-        appendByte(text, pending * 16);
+        text.push_back(static_cast<char>(pending * 16));
     }
     out.setString(text.c_str());
 }
@@ -288,11 +289,11 @@ void readName(PdfStream& source, PdfObject& out)
             if (high >= 0) {
                 source.nextByte();
                 int low = hexValue(source.nextByte());
-                appendByte(text, high * 16 + (low < 0 ? 0 : low));
+                text.push_back(static_cast<char>(high * 16 + (low < 0 ? 0 : low)));
                 continue;
             }
         }
-        appendByte(text, p);
+        text.push_back(static_cast<char>(p));
     }
     out.setName(text.c_str());
 }
