@@ -2,6 +2,7 @@
 // main only dispatches: every command family recognises its own arguments.
 #include "CommandLine.h"
 #include "DiagnosticCommands.h"
+#include "MergeCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ struct CommandFamily
 // Add a family here; the first that recognises the arguments runs them.
 const CommandFamily kFamilies[] = {
     {isDiagnosticCommand, runDiagnosticCommand, kDiagnosticUsage},
+    {isMergeCommand, runMergeCommand, kMergeUsage},
 };
 
 void printUsage(FILE* out)
@@ -37,6 +39,8 @@ void printHelp()
 {
     std::fputs("corvex: joins PDF files, and shows what its reader makes of one.\n\n", stdout);
     printUsage(stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kMergeHelp, stdout);
     std::fputs("\n"
                "  --show-xref FILE        one line per in-use or compressed object:\n"
                "                          N/G: uncompressed; offset = O  (O counted from %PDF-)\n"
@@ -44,8 +48,8 @@ void printHelp()
                "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
                "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
                "  --help, --version       this text, the version\n\n"
-               "Exit status: 0 on success, 2 for a usage error or a file the reader refuses\n"
-               "(its message goes to standard error).\n",
+               "Diagnostic commands exit 0 on success, 2 for a usage error or a file the\n"
+               "reader refuses (its message goes to standard error).\n",
                stdout);
 }
 

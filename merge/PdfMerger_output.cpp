@@ -103,7 +103,7 @@ void PdfMerger::writeXrefTable()
     outputFile.writeText("0000000000 65535 f \r");
     std::string block;
     block.reserve(EntrySize * std::min<size_t>(count, 4096));
-    char line[EntrySize + 8];
+    char line[64];
     for (size_t i = 1; i < count; ++i) {
         const OutputEntry& entry = outputEntries[i];
         uint64_t offset = entry.offset == OutputEntry::NotPlaced ? 0 : entry.offset;
