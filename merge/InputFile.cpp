@@ -111,7 +111,8 @@ uint64_t InputFile::find(uint64_t start, const std::string& pattern)
     if (pattern.empty()) {
         return NotFound;
     }
-    const size_t chunkSize = 2 * BlockSize;
+    // The pattern is mostly a few bytes away: look near first, then widen.
+    size_t chunkSize = 256;
     std::string chunk;
     uint64_t position = start;
     while (position < fileSize) {
@@ -129,6 +130,7 @@ uint64_t InputFile::find(uint64_t start, const std::string& pattern)
         }
         // Keep the last pattern-length-minus-one bytes: a match may straddle chunks.
         position += got - (pattern.size() - 1);
+        chunkSize = std::min<size_t>(chunkSize * 2, 2 * BlockSize);
     }
     return NotFound;
 }
