@@ -157,7 +157,15 @@ bool tokenIs(const uint8_t* text, const Token& token, const char* word)
 
 bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd)
 {
+    // The offset must hold the header itself: white space may stand before
+    // it, a comment (such as the file's "%PDF-" line) may not.
     size_t pos = 0;
+    while (pos < length && isWhiteSpace(text[pos])) {
+        ++pos;
+    }
+    if (pos >= length || text[pos] < '0' || text[pos] > '9') {
+        return false;
+    }
     Token number, generation, keyword;
     if (!nextToken(text, length, pos, number, atEnd) ||
         !nextToken(text, length, pos, generation, atEnd) ||

@@ -57,7 +57,8 @@ struct Header
     size_t objEnd = 0; // index after the "obj" keyword
 };
 
-// The header "n g obj" at the start of the text (white space before it allowed).
+// The header "n g obj" at the start of the text (white space before it
+// allowed, but no comment).
 bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd);
 
 struct Reference
