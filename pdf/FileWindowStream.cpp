@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
+namespace {
 // The first refill of a window reads little: most windows are opened to read
 // one object of a few hundred bytes. Windows read further get larger refills.
 constexpr size_t kFirstChunk = 512;

@@ -43,7 +43,7 @@ private:
     uint32_t bufferPosition; // file offset of buffer[0]
     std::unique_ptr<uint8_t[]> buffer;
     size_t bufferCapacity = 0;
-    size_t nextChunk;   // size of the next refill; grows while a window is read on
+    size_t nextChunk; // size of the next refill; grows while a window is read on
     size_t readIndex = 0;
     size_t endIndex = 0;
 };
