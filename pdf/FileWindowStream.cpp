@@ -96,12 +96,18 @@ uint32_t FileWindowStream::position()
 
 void FileWindowStream::seek(int32_t offset, int origin)
 {
-    fseek(file, offset, origin);
     readIndex = 0;
     endIndex = 0;
+    nextChunk = kFirstChunk;
+    if (origin == SEEK_SET && offset >= 0) {
+        // Where the file stands between refills matters to no window, since
+        // every refill seeks first; so the position is only noted here.
+        bufferPosition = static_cast<uint32_t>(offset);
+        return;
+    }
+    fseek(file, offset, origin);
     long now = ftell(file);
     bufferPosition = now < 0 ? 0 : static_cast<uint32_t>(now);
-    nextChunk = kFirstChunk;
 }
 
 uint32_t FileWindowStream::windowStart()
