@@ -15,14 +15,16 @@ InflateStream::InflateStream(PdfStream* input, int32_t predictorValue, int32_t c
                              int32_t colors, int32_t bitsPerComponent)
     : input(input)
 {
+    // Everything that can fail comes before zlib's state exists, which only
+    // the destructor frees.
+    if (predictorValue != 1) {
+        predictor.reset(new RowPredictor(this, predictorValue, columns, colors, bitsPerComponent));
+    }
     readCompressedCopy();
     zstream.next_in = compressed.empty() ? nullptr : compressed.data();
     zstream.avail_in = static_cast<uInt>(compressed.size());
     // A failed initialisation shows up as an empty stream.
     zstreamReady = inflateInit(&zstream) == Z_OK;
-    if (predictorValue != 1) {
-        predictor.reset(new RowPredictor(this, predictorValue, columns, colors, bitsPerComponent));
-    }
 }
 
 InflateStream::~InflateStream()
