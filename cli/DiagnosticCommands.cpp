@@ -18,6 +18,15 @@ const char* const kDiagnosticUsage =
     "usage: corvex --show-xref FILE\n"
     "       corvex --show-object=N [--filtered-stream-data] FILE\n";
 
+const char* const kDiagnosticHelp =
+    "  --show-xref FILE        one line per in-use or compressed object:\n"
+    "                          N/G: uncompressed; offset = O  (O counted from %PDF-)\n"
+    "                          N/G: compressed; stream = S, index = I\n"
+    "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
+    "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
+    "These exit with status 2 when the reader refuses the file; its message goes\n"
+    "to standard error.\n";
+
 namespace {
 
 constexpr char kShowXref[] = "--show-xref";
