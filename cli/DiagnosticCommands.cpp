@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -36,6 +37,9 @@ constexpr size_t kShowObjectLength = sizeof(kShowObject) - 1;
 
 // Decoded stream data goes out in chunks of this size.
 constexpr size_t kCopyChunk = 64 * 1024;
+
+// Enough decimals to tell any two doubles of ordinary size apart.
+constexpr int kMaxRealDecimals = 20;
 
 struct DiagnosticRequest
 {
@@ -118,17 +122,18 @@ bool needsNameEscape(unsigned char c)
     return c < 0x21 || c > 0x7e || std::strchr("#%()/<>[]{}", c) != nullptr;
 }
 
+// The shortest fixed-point text that reads back as the same value, with at
+// least one decimal so that it stays a real: PDF syntax has no exponents.
 std::string formatReal(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10f", value);
-    std::string result(text);
-    size_t point = result.find('.');
-    if (point != std::string::npos) {
-        size_t last = result.find_last_not_of('0');
-        result.erase(std::max(last, point + 1) + 1);
+    char text[400];
+    for (int decimals = 1; decimals <= kMaxRealDecimals; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (std::strtod(text, nullptr) == value) {
+            break;
+        }
     }
-    return result;
+    return text;
 }
 
 void appendObject(std::string& out, const PdfObject& object)

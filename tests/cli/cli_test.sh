@@ -119,6 +119,10 @@ expect_out "hello" "--filtered-stream-data of an unfiltered stream"
 run "$fixtures" --show-object=1 --filtered-stream-data show-object.pdf
 expect_status 2 "--filtered-stream-data of a dictionary"
 expect_err "corvex: object 1 is not a stream" "--filtered-stream-data of a dictionary"
+# Reals keep every digit that tells them apart.
+run "$corpus" --show-object=1 lo-writer-trivial.pdf
+grep -q '/MediaBox \[ 0 0 595.303937007874 841.889763779528 \]' "$work/out" ||
+    fail "reals of lo-writer-trivial.pdf: '$(cat "$work/out")'"
 # A compressed object (the catalog of this file, object 34, is in object stream 1).
 run "$corpus" --show-object=34 gen-objstm-tcpdf.pdf
 expect_status 0 "compressed catalog"
