@@ -35,6 +35,10 @@ public:
 
 private:
     bool refill();
+    // want, cut to what is left of the window from bufferPosition.
+    size_t clipToWindow(size_t want) const;
+    // Up to want bytes of the file from bufferPosition; every read seeks first.
+    size_t readAt(uint8_t* into, size_t want);
 
     PdfObject dictionaryObject;
     FILE* file;

@@ -280,6 +280,17 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
     EXPECT_EQ(window->peekByte(), -1);
     window->release();
 
+    // One large read, past the window's end.
+    window = whole->openWindow(10, 150000, PdfObject());
+    std::string large(200000, '\0');
+    EXPECT_EQ(window->nextByte(), static_cast<uint8_t>(content[10]));
+    size_t n = window->readBytes(reinterpret_cast<uint8_t*>(&large[0]), large.size());
+    EXPECT_EQ(n, 149999u);
+    EXPECT_TRUE(large.substr(0, n) == content.substr(11, n));
+    EXPECT_EQ(window->position(), 150010u);
+    EXPECT_EQ(window->nextByte(), -1);
+    window->release();
+
     try {
         whole->getRawChar();
         ADD_FAILURE() << "no exception";
