@@ -72,9 +72,6 @@ RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t colu
             rowLength = static_cast<size_t>(length);
         }
     }
-    row.assign(rowLength, 0);
-    previous.assign(rowLength, 0);
-    raw.resize(rowLength - bytesPerPixel);
     readIndex = rowLength;
     ended = rowLength == 0;
 }
@@ -83,6 +80,13 @@ bool RowPredictor::nextRow()
 {
     if (ended) {
         return false;
+    }
+    if (row.empty()) {
+        // Made on first read: stream objects get their decoder when they are
+        // parsed, and most are never read.
+        row.assign(rowLength, 0);
+        previous.assign(rowLength, 0);
+        raw.resize(rowLength - bytesPerPixel);
     }
     int tag = PngNone;
     if (predictor >= kFirstPngPredictor) {
