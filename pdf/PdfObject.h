@@ -59,9 +59,14 @@ public:
     PdfObject() = default;
     PdfObject(const PdfObject& other);
     PdfObject& operator=(const PdfObject& other); // clear, then copyFrom
+    // Moving hands the payload over without touching reference counts; the
+    // source is left None.
+    PdfObject(PdfObject&& other) noexcept;
+    PdfObject& operator=(PdfObject&& other) noexcept;
     virtual ~PdfObject();
 
-    // The target of every setting operation must be None.
+    // Setting operations expect a None target; one that still holds a payload
+    // gives it back first, so nothing leaks.
     void copyFrom(const PdfObject& source);
     void copyTo(PdfObject& target) const;
     void clear();
@@ -103,7 +108,8 @@ public:
 
     void append(const PdfObject& value);
     int32_t size() const;
-    // Resolves the element through the array's resolver. index < size().
+    // Resolves the element through the array's resolver; Null for an index
+    // outside the array.
     void get(int32_t index, PdfObject& out) const;
     // The element as stored, references not followed.
     const PdfObject& at(int32_t index) const;
