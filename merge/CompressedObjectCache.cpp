@@ -6,10 +6,9 @@ void CompressedObjectCache::reset(XrefTable* table)
 {
     xref = table;
     indexed = false;
-    byStream.clear();
-    for (Stream& stream : streams) {
-        stream = Stream();
-    }
+    std::vector<int32_t>().swap(byStream);
+    std::vector<Stream>().swap(streams);
+    keptBytes = 0;
     uses = 0;
 }
 
@@ -29,14 +28,10 @@ void CompressedObjectCache::buildIndex()
 
 CompressedObjectCache::Stream& CompressedObjectCache::load(int32_t streamNumber, int32_t n)
 {
-    Stream* slot = &streams[0];
     for (Stream& stream : streams) {
         if (stream.number == streamNumber) {
             stream.lastUse = ++uses;
             return stream;
-        }
-        if (stream.lastUse < slot->lastUse) {
-            slot = &stream;
         }
     }
     if (!indexed) {
@@ -47,30 +42,35 @@ CompressedObjectCache::Stream& CompressedObjectCache::load(int32_t streamNumber,
         byStream.begin(), byStream.end(), n, [&entries](int32_t a, int32_t b) {
             return entries[a].offset < entries[b].offset;
         });
-    *slot = Stream();
-    slot->number = streamNumber;
-    slot->lastUse = ++uses;
-    slot->members.assign(range.first, range.second);
-    std::sort(slot->members.begin(), slot->members.end());
-    slot->texts.resize(slot->members.size());
-    slot->present.assign(slot->members.size(), 0);
+    Stream fresh;
+    fresh.number = streamNumber;
+    fresh.members.assign(range.first, range.second);
+    std::sort(fresh.members.begin(), fresh.members.end());
+    fresh.starts.assign(fresh.members.size(), Absent);
     // The first request decodes the stream in the reader; the others of the
     // same stream are served from its decoded bytes.
-    try {
-        for (size_t i = 0; i < slot->members.size(); ++i) {
-            int32_t length = 0;
-            const uint8_t* bytes = xref->compressedObjectBytes(slot->members[i], 0, length);
-            if (bytes != nullptr && length > 0) {
-                slot->texts[i].assign(reinterpret_cast<const char*>(bytes),
-                                      static_cast<size_t>(length));
-                slot->present[i] = 1;
-            }
+    for (size_t i = 0; i < fresh.members.size(); ++i) {
+        int32_t length = 0;
+        const uint8_t* bytes = xref->compressedObjectBytes(fresh.members[i], 0, length);
+        if (bytes != nullptr && length > 0) {
+            fresh.starts[i] = static_cast<uint32_t>(fresh.data.size());
+            fresh.data.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
         }
-    } catch (...) {
-        *slot = Stream(); // a stream that failed to decode is asked for again
-        throw;
     }
-    return *slot;
+    // Make room: the streams used longest ago go first.
+    keptBytes += fresh.bytes();
+    while (keptBytes > ByteBudget && streams.size() >= MinimumStreams) {
+        auto oldest = std::min_element(streams.begin(), streams.end(),
+                                       [](const Stream& a, const Stream& b) {
+                                           return a.lastUse < b.lastUse;
+                                       });
+        keptBytes -= oldest->bytes();
+        *oldest = std::move(streams.back());
+        streams.pop_back();
+    }
+    fresh.lastUse = ++uses;
+    streams.push_back(std::move(fresh));
+    return streams.back();
 }
 
 bool CompressedObjectCache::text(int32_t n, std::string& out)
@@ -86,9 +86,17 @@ bool CompressedObjectCache::text(int32_t n, std::string& out)
         return false;
     }
     size_t index = static_cast<size_t>(at - stream.members.begin());
-    if (!stream.present[index]) {
+    if (stream.starts[index] == Absent) {
         return false;
     }
-    out.append(stream.texts[index]);
+    size_t begin = stream.starts[index];
+    size_t end = stream.data.size();
+    for (size_t next = index + 1; next < stream.starts.size(); ++next) {
+        if (stream.starts[next] != Absent) {
+            end = stream.starts[next];
+            break;
+        }
+    }
+    out.append(stream.data, begin, end - begin);
     return true;
 }

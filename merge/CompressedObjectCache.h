@@ -1,8 +1,9 @@
 // CompressedObjectCache: the texts of objects kept in object streams, for
-// the merge's reads. The reader keeps one decoded object stream at a time;
-// objects numbered in order often alternate between two or three streams,
-// so this keeps the member texts of the last few streams, and a stream is
-// decoded again only when it has fallen out of them.
+// the merge's reads. The reader keeps one decoded object stream at a time,
+// but the merge reads every second-input object twice (duplicate detection,
+// then the copy) and objects numbered in order often alternate between
+// streams. This keeps the member texts of the streams used last, up to a
+// byte budget, so a stream is decoded again only once it has fallen out.
 #ifndef CORVEX_MERGE_COMPRESSEDOBJECTCACHE_H
 #define CORVEX_MERGE_COMPRESSEDOBJECTCACHE_H
 
@@ -21,27 +22,30 @@ public:
     bool text(int32_t n, std::string& out);
 
 private:
-    // Streams whose members are kept: a few, each a few kilobytes to a few
-    // hundred.
-    static constexpr size_t KeptStreams = 4;
+    // Member texts kept at most (the streams used last); at least the last
+    // few streams are kept whatever their size.
+    static constexpr size_t ByteBudget = 4 * 1024 * 1024;
+    static constexpr size_t MinimumStreams = 4;
+    static constexpr uint32_t Absent = UINT32_MAX;
 
     struct Stream
     {
         int32_t number = -1;
         uint64_t lastUse = 0;
         std::vector<int32_t> members; // object numbers, ascending
-        std::vector<std::string> texts;
-        std::vector<uint8_t> present;
+        std::vector<uint32_t> starts; // of each member's text in data, or Absent
+        std::string data;
+        size_t bytes() const { return data.size() + members.size() * 8; }
     };
     void buildIndex();
     Stream& load(int32_t streamNumber, int32_t n);
 
     XrefTable* xref = nullptr;
     bool indexed = false;
-    // Compressed object numbers ordered by (stream, number), and where each
-    // stream's run begins.
+    // Compressed object numbers ordered by stream.
     std::vector<int32_t> byStream;
-    Stream streams[KeptStreams];
+    std::vector<Stream> streams;
+    size_t keptBytes = 0;
     uint64_t uses = 0;
 };
 
