@@ -5,7 +5,6 @@
 #include "MergeMessages.h"
 
 #include <cerrno>
-#include <cinttypes>
 
 OutputFile::~OutputFile()
 {
@@ -74,9 +73,19 @@ void OutputFile::writeText(const char* text)
 
 void OutputFile::writeNumber(int64_t value)
 {
-    char digits[32];
-    int length = std::snprintf(digits, sizeof digits, "%" PRId64, value);
-    write(digits, static_cast<size_t>(length));
+    // Decimal digits written backwards into a buffer that holds any 64-bit value.
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--start = '-';
+    }
+    write(start, static_cast<size_t>(end - start));
 }
 
 void OutputFile::close()

@@ -113,6 +113,7 @@ void PdfMerger::summariseSecondInput()
 {
     summaries.assign(static_cast<size_t>(count2), DuplicateSummary());
     summaryReferences.clear();
+    summaryReferences.reserve(static_cast<size_t>(count2) * 4);
     // File order for objects in the file, stream order for those in object
     // streams, so the file is read forward and each stream decoded once.
     std::vector<int32_t> order;
@@ -168,12 +169,22 @@ bool PdfMerger::mappedFingerprint(const DuplicateSummary& summary, int32_t& coun
         }
         sum = crcJoin(sum, reference.segmentCrc, reference.segmentLength);
         count += reference.segmentCount;
-        int length = std::snprintf(digits, sizeof digits, "%ld",
-                                   static_cast<long>(mapSecondNumber(m)));
+        // The decimal of the output number; every digit is significant.
+        char* end = digits + sizeof digits;
+        char* start = end;
+        int64_t mapped = mapSecondNumber(m);
+        uint64_t magnitude = mapped < 0 ? 0 - static_cast<uint64_t>(mapped) : static_cast<uint64_t>(mapped);
+        do {
+            *--start = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (mapped < 0) {
+            *--start = '-';
+        }
+        size_t length = static_cast<size_t>(end - start);
         sum = static_cast<uint32_t>(
-            crc32(sum, reinterpret_cast<const Bytef*>(digits), static_cast<uInt>(length)));
-        count += countSignificant(reinterpret_cast<const uint8_t*>(digits),
-                                  static_cast<size_t>(length));
+            crc32(sum, reinterpret_cast<const Bytef*>(start), static_cast<uInt>(length)));
+        count += static_cast<int32_t>(length);
     }
     sum = crcJoin(sum, summary.tailCrc, summary.tailLength);
     count += summary.tailCount;

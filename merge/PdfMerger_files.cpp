@@ -146,7 +146,8 @@ int32_t PdfMerger::countSignificant(const uint8_t* text, size_t length)
         std::memcpy(&word, text + i, 8);
         uint64_t marks = equalBytes(word, spaces) | equalBytes(word, returns) |
                          equalBytes(word, feeds);
-        white += static_cast<size_t>(__builtin_popcountll(marks));
+        // Each marked byte has only its high bit set: sum the marks by multiplying.
+        white += static_cast<size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; i < length; ++i) {
         uint8_t byte = text[i];
