@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace
-{
+namespace {
 // The ending that makes a first argument a list file; compared exactly.
 constexpr const char* ListFileEnding = ".txt";
 
@@ -22,7 +21,7 @@ bool isListFile(const std::string& path)
 
 // One job, guarded: "" when it completed, otherwise the failure's text. The
 // merger owns the job's files, so they are closed however the job ends.
-std::string runJob(int32_t quiet, const char* first, const char* second, const char* output)
+std::string appendPair(int32_t quiet, const char* first, const char* second, const char* output)
 {
     try {
         auto merger = std::make_unique<PdfMerger>();
@@ -85,7 +84,7 @@ std::string appendList(int32_t quiet, const std::string& list, const std::string
     }
     std::string line;
     while (readListLine(listFile.file, line)) {
-        std::string message = runJob(quiet, target.c_str(), line.c_str(), nullptr);
+        std::string message = appendPair(quiet, target.c_str(), line.c_str(), nullptr);
         if (!message.empty()) {
             return message;
         }
@@ -101,7 +100,7 @@ std::string CorvexComCore::getCorvexFile(const std::string& first, const std::st
         return appendList(m_quiet, first, output);
     }
     std::string outputArgument = !output.empty() && output[0] == '-' ? output : "-o" + output;
-    return runJob(m_quiet, first.c_str(), second.c_str(), outputArgument.c_str());
+    return appendPair(m_quiet, first.c_str(), second.c_str(), outputArgument.c_str());
 }
 
 std::string CorvexComCore::getCorvexToFile(const std::string& input, const std::string& output)
@@ -109,5 +108,5 @@ std::string CorvexComCore::getCorvexToFile(const std::string& input, const std::
     if (isListFile(input)) {
         return appendList(m_quiet, input, output);
     }
-    return runJob(m_quiet, output.c_str(), input.c_str(), nullptr);
+    return appendPair(m_quiet, output.c_str(), input.c_str(), nullptr);
 }

@@ -38,8 +38,8 @@ CompressedObjectCache::Stream& CompressedObjectCache::load(int32_t streamNumber,
         buildIndex();
     }
     const std::vector<XrefEntry>& entries = xref->entries();
-    auto range = std::equal_range(
-        byStream.begin(), byStream.end(), n, [&entries](int32_t a, int32_t b) {
+    auto range =
+        std::equal_range(byStream.begin(), byStream.end(), n, [&entries](int32_t a, int32_t b) {
             return entries[a].offset < entries[b].offset;
         });
     Stream fresh;
@@ -60,10 +60,10 @@ CompressedObjectCache::Stream& CompressedObjectCache::load(int32_t streamNumber,
     // Make room: the streams used longest ago go first.
     keptBytes += fresh.bytes();
     while (keptBytes > ByteBudget && streams.size() >= MinimumStreams) {
-        auto oldest = std::min_element(streams.begin(), streams.end(),
-                                       [](const Stream& a, const Stream& b) {
-                                           return a.lastUse < b.lastUse;
-                                       });
+        auto oldest =
+            std::min_element(streams.begin(), streams.end(), [](const Stream& a, const Stream& b) {
+                return a.lastUse < b.lastUse;
+            });
         keptBytes -= oldest->bytes();
         *oldest = std::move(streams.back());
         streams.pop_back();

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace ObjectTextScanner
-{
+namespace ObjectTextScanner {
 
-namespace
-{
+namespace {
 // Byte classes of the PDF syntax, looked up once per byte.
 constexpr uint8_t WhiteClass = 1;
 constexpr uint8_t DelimiterClass = 2;

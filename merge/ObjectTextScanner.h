@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ObjectTextScanner
-{
+namespace ObjectTextScanner {
 constexpr size_t NotFound = static_cast<size_t>(-1);
 
 enum class TokenKind

@@ -26,8 +26,8 @@ void OutputFile::adopt(FILE* opened, const std::string& path)
 void OutputFile::fail(int errorNumber)
 {
     abandon();
-    throw CPdfException(formatMessage(MergeMessages::OutputWriteError, filePath.c_str(),
-                                      errorNumber));
+    throw CPdfException(
+        formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), errorNumber));
 }
 
 void OutputFile::flushBuffer()
@@ -77,7 +77,8 @@ void OutputFile::writeNumber(int64_t value)
     char digits[24];
     char* end = digits + sizeof digits;
     char* start = end;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {
         *--start = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -103,7 +104,8 @@ void OutputFile::close()
     errno = 0;
     if (std::fclose(closing) != 0) {
         int error = errno != 0 ? errno : EIO;
-        throw CPdfException(formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), error));
+        throw CPdfException(
+            formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), error));
     }
 }
 

@@ -80,8 +80,8 @@ struct DuplicateSummary
 
 struct SummaryReference
 {
-    int32_t number = 0;       // the referenced object
-    uint32_t segmentCrc = 0;  // the segment before this reference's number
+    int32_t number = 0;      // the referenced object
+    uint32_t segmentCrc = 0; // the segment before this reference's number
     uint64_t segmentLength = 0;
     int32_t segmentCount = 0;
 };

@@ -34,8 +34,7 @@
 
 using namespace ObjectTextScanner;
 
-namespace
-{
+namespace {
 constexpr int32_t NotExamined = -1;
 // Texts whose presence keeps an object from being replaced (unless an
 // annotation leads to it): pages and page trees, object streams, anything
@@ -66,7 +65,7 @@ void PdfMerger::recordFingerprint(int32_t number, const ObjectText& text)
 {
     size_t from = text.bodyStart();
     int32_t count = countSignificant(text.data() + from, text.size() - from);
-    uint32_t crc = crcOf(text.data() + from, text.size() - from);
+    uint32_t crc = fingerprintCrc(text.data() + from, text.size() - from);
     OutputEntry& entry = outputEntries[number];
     entry.significantCount = count;
     entry.fingerprint = crc;
@@ -173,7 +172,8 @@ bool PdfMerger::mappedFingerprint(const DuplicateSummary& summary, int32_t& coun
         char* end = digits + sizeof digits;
         char* start = end;
         int64_t mapped = mapSecondNumber(m);
-        uint64_t magnitude = mapped < 0 ? 0 - static_cast<uint64_t>(mapped) : static_cast<uint64_t>(mapped);
+        uint64_t magnitude =
+            mapped < 0 ? 0 - static_cast<uint64_t>(mapped) : static_cast<uint64_t>(mapped);
         do {
             *--start = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;

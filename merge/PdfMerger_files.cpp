@@ -36,7 +36,8 @@ size_t PdfMerger::findInText(const uint8_t* text, size_t start, size_t end, cons
     }
     const uint8_t* limit = text + end - length;
     for (const uint8_t* p = text + start; p <= limit; ++p) {
-        p = static_cast<const uint8_t*>(std::memchr(p, pattern[0], static_cast<size_t>(limit - p) + 1));
+        p = static_cast<const uint8_t*>(
+            std::memchr(p, pattern[0], static_cast<size_t>(limit - p) + 1));
         if (p == nullptr) {
             return 0;
         }
@@ -144,8 +145,8 @@ int32_t PdfMerger::countSignificant(const uint8_t* text, size_t length)
     for (; i + 8 <= length; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);
-        uint64_t marks = equalBytes(word, spaces) | equalBytes(word, returns) |
-                         equalBytes(word, feeds);
+        uint64_t marks =
+            equalBytes(word, spaces) | equalBytes(word, returns) | equalBytes(word, feeds);
         // Each marked byte has only its high bit set: sum the marks by multiplying.
         white += static_cast<size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
     }

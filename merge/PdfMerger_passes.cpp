@@ -111,8 +111,8 @@ void PdfMerger::writeSecondInput()
             continue;
         }
         entry.offset = outputFile.position();
-        if ((*secondEntries)[n].kind == XrefEntryKind::Free || n == secondRoot ||
-            n == secondInfo || replacements[n].replaced != 0) {
+        if ((*secondEntries)[n].kind == XrefEntryKind::Free || n == secondRoot || n == secondInfo ||
+            replacements[n].replaced != 0) {
             entry.inUse = 0;
             continue;
         }

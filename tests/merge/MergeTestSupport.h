@@ -13,8 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace MergeTest
-{
+namespace MergeTest {
 
 inline std::string corpus(const std::string& name)
 {
@@ -180,7 +179,8 @@ inline std::string qpdfProblems(const std::string& path)
 inline std::vector<std::string> outlineItems(const std::string& path)
 {
     std::vector<std::string> items;
-    std::istringstream lines(runCommand("mutool show " + quote(path) + " outline 2>/dev/null").output);
+    std::istringstream lines(
+        runCommand("mutool show " + quote(path) + " outline 2>/dev/null").output);
     std::string line;
     while (std::getline(lines, line)) {
         size_t open = line.find('"');

@@ -10,8 +10,7 @@
 
 using namespace MergeTest;
 
-namespace
-{
+namespace {
 
 class Component : public ::testing::Test
 {
@@ -24,8 +23,7 @@ protected:
     }
 
     // Runs one call with standard output captured.
-    template <typename Call>
-    std::string captured(Call call, std::string& console)
+    template <typename Call> std::string captured(Call call, std::string& console)
     {
         ::testing::internal::CaptureStdout();
         std::string result = call();
@@ -75,8 +73,9 @@ TEST_F(Component, ResultStringsOfFailedJobs)
     core.setQuiet(1);
     for (const Case& c : cases) {
         std::string console;
-        EXPECT_EQ(captured([&] { return core.getCorvexFile(c.first, c.second, c.output); }, console),
-                  c.result);
+        EXPECT_EQ(
+            captured([&] { return core.getCorvexFile(c.first, c.second, c.output); }, console),
+            c.result);
     }
 }
 
@@ -224,7 +223,8 @@ TEST_F(Component, ListFiles)
 
     // A list that cannot be opened, and an upper-case ending that makes no list.
     std::string absent = dir.file("absent.txt");
-    EXPECT_EQ(core.getCorvexFile(absent, b, target), "Unable to open file list: '" + absent + "'\r\n");
+    EXPECT_EQ(core.getCorvexFile(absent, b, target),
+              "Unable to open file list: '" + absent + "'\r\n");
     std::string upper = dir.file("list.TXT");
     writeFile(upper, a + "\n");
     EXPECT_EQ(core.getCorvexFile(upper, b, target), "PDF file was damaged");

@@ -17,8 +17,7 @@
 
 using namespace MergeTest;
 
-namespace
-{
+namespace {
 
 struct Pair
 {
@@ -261,7 +260,8 @@ TEST_P(CorpusPairs, MergedOutputPassesEveryCheck)
 
 INSTANTIATE_TEST_SUITE_P(Open, CorpusPairs, ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<Pair>& info) {
-                             std::string name = std::to_string(info.index) + "_" + pairName(info.param);
+                             std::string name =
+                                 std::to_string(info.index) + "_" + pairName(info.param);
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c))) {
                                      c = '_';

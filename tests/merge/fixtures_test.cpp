@@ -10,8 +10,7 @@
 
 using namespace MergeTest;
 
-namespace
-{
+namespace {
 
 std::string mergeFixtures(const std::string& first, const std::string& second, const TempDir& dir)
 {
@@ -91,7 +90,8 @@ private:
             return;
         }
         value.value.dictionary->lookup("Kids", kids);
-        for (int32_t i = 0; kids.kind == PdfObjectKind::Array && i < kids.value.array->size(); ++i) {
+        for (int32_t i = 0; kids.kind == PdfObjectKind::Array && i < kids.value.array->size();
+             ++i) {
             collect(kids.value.array->at(i), numbers, depth + 1);
         }
     }
@@ -166,8 +166,8 @@ TEST_F(MendedFaults, GenerationsAreKept)
 {
     std::string out = mergeFixtures("generation1-a.pdf", "generation1-b.pdf", dir);
     EXPECT_EQ(qpdfProblems(out), "");
-    EXPECT_EQ(outlineItems(out),
-              (std::vector<std::string>{"|\t\"One\"", "|\t\"Two\"", "|\t\"Three\"", "|\t\"Four\""}));
+    EXPECT_EQ(outlineItems(out), (std::vector<std::string>{"|\t\"One\"", "|\t\"Two\"",
+                                                           "|\t\"Three\"", "|\t\"Four\""}));
     Output output(out);
     EXPECT_EQ(output.xref().rootGen, 1);
     for (int32_t n : {1, 2, 3, 4, 5, 6, 10, 11, 12}) {
@@ -202,9 +202,9 @@ TEST_F(MendedFaults, OutlinesComeFromTheCatalogValue)
     }
     std::string out = mergeFixtures("usemode-a.pdf", "usemode-b.pdf", dir);
     EXPECT_EQ(qpdfProblems(out), "");
-    EXPECT_EQ(outlineItems(out), (std::vector<std::string>{"|\t\"Alpha\"", "|\t\"Beta\"",
-                                                          "|\t\"Gamma\"", "|\t\"Delta\"",
-                                                          "|\t\"Epsilon\""}));
+    EXPECT_EQ(outlineItems(out),
+              (std::vector<std::string>{"|\t\"Alpha\"", "|\t\"Beta\"", "|\t\"Gamma\"",
+                                        "|\t\"Delta\"", "|\t\"Epsilon\""}));
 }
 
 // A catalog whose /Outlines names a deleted object gets the second input's

@@ -11,8 +11,7 @@
 using namespace MergeTest;
 using namespace ObjectTextScanner;
 
-namespace
-{
+namespace {
 
 const uint8_t* bytesOf(const std::string& text)
 {
@@ -59,8 +58,9 @@ TEST(ObjectTextScanner, FindsEveryReferenceBeforeTheStreamData)
 
 TEST(ObjectTextScanner, ReadsHeaderStreamAndLength)
 {
-    std::string text = "  12 3 obj\r\n<< /Filter /X /Length 4 0 R /DecodeParms << /Length 9 >> >>\r\n"
-                       "stream\r\nDATA\r\nendstream\r\nendobj\r\n";
+    std::string text =
+        "  12 3 obj\r\n<< /Filter /X /Length 4 0 R /DecodeParms << /Length 9 >> >>\r\n"
+        "stream\r\nDATA\r\nendstream\r\nendobj\r\n";
     Header header;
     ASSERT_TRUE(readHeader(bytesOf(text), text.size(), header, true));
     EXPECT_EQ(header.number, 12);
@@ -86,7 +86,8 @@ TEST(ObjectTextScanner, ReadsHeaderStreamAndLength)
 
 TEST(ObjectTextScanner, FindsDictionaryEntries)
 {
-    std::string text = "<< /Type /Pages /MediaBox [0 0 1 1] /Count 12 /Kids [3 0 R 7 0 R] /Parent 9 1 R >>";
+    std::string text =
+        "<< /Type /Pages /MediaBox [0 0 1 1] /Count 12 /Kids [3 0 R 7 0 R] /Parent 9 1 R >>";
     DictionaryEntry entry;
     ASSERT_TRUE(findEntry(bytesOf(text), text.size(), 0, "/Kids", entry));
     EXPECT_EQ(entry.valueKind, TokenKind::ArrayOpen);
