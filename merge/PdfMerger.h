@@ -157,6 +157,7 @@ private:
                            int32_t& lowestExamined) const;
 
     // Console
+    void countSearch();
     void print(const std::string& text) const;
     void printProgress(const std::string& text) const;
     void fail(const std::string& message) const;

@@ -41,6 +41,28 @@ constexpr int32_t NotExamined = -1;
 // with a parent, TrueType font programs.
 constexpr const char* Exclusions[] = {"/Page", "/Pages", "/ObjStm", "/Parent", "/FontFile2"};
 
+// Whether any of the exclusions occurs in the text: one pass over its "/".
+bool hasExclusion(const uint8_t* text, size_t from, size_t end)
+{
+    const uint8_t* p = text + from;
+    const uint8_t* limit = text + end;
+    while (p < limit) {
+        p = static_cast<const uint8_t*>(std::memchr(p, '/', static_cast<size_t>(limit - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        size_t left = static_cast<size_t>(limit - p);
+        for (const char* exclusion : Exclusions) {
+            size_t length = std::strlen(exclusion);
+            if (left >= length && std::memcmp(p, exclusion, length) == 0) {
+                return true;
+            }
+        }
+        ++p;
+    }
+    return false;
+}
+
 struct Examination
 {
     int32_t number;
@@ -80,12 +102,8 @@ void PdfMerger::summarise(int32_t n, const ObjectText& text)
     const uint8_t* bytes = text.data();
     size_t from = text.bodyStart();
     size_t end = text.size();
-    for (const char* exclusion : Exclusions) {
-        if (findInText(bytes, from, end, exclusion) != 0) {
-            summary.excluded = 1;
-            break;
-        }
-    }
+    countSearch(); // the exclusions count as one search toward the progress dots
+    summary.excluded = hasExclusion(bytes, from, end) ? 1 : 0;
     summary.annotParent = findInText(bytes, from, end, "Annot") != 0 ? 1 : 0;
     summary.firstReference = static_cast<uint32_t>(summaryReferences.size());
     size_t cursor = from;

@@ -24,12 +24,17 @@ uint64_t PdfMerger::FindInFile(InputFile& file, uint64_t start, const char* patt
     return found == InputFile::NotFound ? 0 : found;
 }
 
-size_t PdfMerger::findInText(const uint8_t* text, size_t start, size_t end, const char* pattern)
+void PdfMerger::countSearch()
 {
     if (++searchCount > SearchesPerDot) {
         printProgress(MergeMessages::ProgressDot);
         searchCount = 0;
     }
+}
+
+size_t PdfMerger::findInText(const uint8_t* text, size_t start, size_t end, const char* pattern)
+{
+    countSearch();
     size_t length = std::strlen(pattern);
     if (length == 0 || end < start || end - start < length) {
         return 0;
