@@ -72,9 +72,19 @@ struct Examination
     int32_t lowestExamined; // shallowest object under examination met below
 };
 
-uint32_t crcOf(const uint8_t* bytes, size_t length)
+// Count and CRC of a piece of text, taken chunk by chunk so that the
+// second look at each chunk finds it still in the cache.
+void countAndCrc(const uint8_t* bytes, size_t length, int32_t& count, uint32_t& crc)
 {
-    return static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(length)));
+    const size_t chunkSize = 16 * 1024;
+    count = 0;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (size_t done = 0; done < length; done += chunkSize) {
+        size_t piece = std::min(chunkSize, length - done);
+        count += PdfMerger::countSignificant(bytes + done, piece);
+        sum = crc32(sum, bytes + done, static_cast<uInt>(piece));
+    }
+    crc = static_cast<uint32_t>(sum);
 }
 
 uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
@@ -86,8 +96,9 @@ uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
 void PdfMerger::recordFingerprint(int32_t number, const ObjectText& text)
 {
     size_t from = text.bodyStart();
-    int32_t count = countSignificant(text.data() + from, text.size() - from);
-    uint32_t crc = fingerprintCrc(text.data() + from, text.size() - from);
+    int32_t count = 0;
+    uint32_t crc = 0;
+    countAndCrc(text.data() + from, text.size() - from, count, crc);
     OutputEntry& entry = outputEntries[number];
     entry.significantCount = count;
     entry.fingerprint = crc;
@@ -114,16 +125,15 @@ void PdfMerger::summarise(int32_t n, const ObjectText& text)
         SummaryReference record;
         record.number = reference.number;
         record.segmentLength = reference.numberBegin - cursor;
-        record.segmentCrc = crcOf(bytes + cursor, reference.numberBegin - cursor);
-        record.segmentCount = countSignificant(bytes + cursor, reference.numberBegin - cursor);
+        countAndCrc(bytes + cursor, reference.numberBegin - cursor, record.segmentCount,
+                    record.segmentCrc);
         summaryReferences.push_back(record);
         cursor = reference.numberEnd;
     }
     summary.referenceCount =
         static_cast<uint32_t>(summaryReferences.size()) - summary.firstReference;
     summary.tailLength = end - cursor;
-    summary.tailCrc = crcOf(bytes + cursor, end - cursor);
-    summary.tailCount = countSignificant(bytes + cursor, end - cursor);
+    countAndCrc(bytes + cursor, end - cursor, summary.tailCount, summary.tailCrc);
 }
 
 void PdfMerger::summariseSecondInput()
