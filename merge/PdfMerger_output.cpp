@@ -113,9 +113,19 @@ void PdfMerger::writeXrefTable()
         if (offset > LargestEntryOffset) {
             fail(formatMessage(MergeMessages::OutputTooLarge, outputFile.path().c_str()));
         }
-        int generation = entry.inUse ? std::min(entry.generation, 99999) : 0;
-        std::snprintf(line, sizeof line, "%010llu %05d %c \r",
-                      static_cast<unsigned long long>(offset), generation, entry.inUse ? 'n' : 'f');
+        uint32_t generation =
+            entry.inUse ? static_cast<uint32_t>(std::min(entry.generation, 99999)) : 0;
+        // "oooooooooo ggggg n \r": ten offset digits, five generation digits.
+        std::memcpy(line, "0000000000 00000 n \r", EntrySize);
+        for (int i = 9; i >= 0 && offset != 0; --i, offset /= 10) {
+            line[i] = static_cast<char>('0' + offset % 10);
+        }
+        for (int i = 15; i >= 11 && generation != 0; --i, generation /= 10) {
+            line[i] = static_cast<char>('0' + generation % 10);
+        }
+        if (!entry.inUse) {
+            line[17] = 'f';
+        }
         block.append(line, EntrySize);
         if (block.size() >= EntrySize * 4096) {
             outputFile.write(block);
