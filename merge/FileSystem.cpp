@@ -10,34 +10,10 @@
 #include <io.h>
 #include <process.h>
 
-// The kernel32 calls used here, declared by hand: the engine includes no
-// Windows header, so it builds the same way natively and with mingw-w64.
-extern "C" {
-struct CorvexFileTime
-{
-    unsigned long low;
-    unsigned long high;
-};
-struct CorvexFileInformation
-{
-    unsigned long attributes;
-    CorvexFileTime creationTime;
-    CorvexFileTime lastAccessTime;
-    CorvexFileTime lastWriteTime;
-    unsigned long volumeSerialNumber;
-    unsigned long sizeHigh;
-    unsigned long sizeLow;
-    unsigned long numberOfLinks;
-    unsigned long indexHigh;
-    unsigned long indexLow;
-};
-__declspec(dllimport) void* __stdcall CreateFileA(const char*, unsigned long, unsigned long, void*,
-                                                  unsigned long, unsigned long, void*);
-__declspec(dllimport) int __stdcall GetFileInformationByHandle(void*, CorvexFileInformation*);
-__declspec(dllimport) int __stdcall CloseHandle(void*);
-__declspec(dllimport) int __stdcall MoveFileExA(const char*, const char*, unsigned long);
-__declspec(dllimport) unsigned long __stdcall GetLastError(void);
-}
+// File identity and atomic replacement need kernel32; the rest of the engine
+// stays free of Windows headers, so only this file includes one.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -88,15 +64,13 @@ FILE* createExclusive(const char* path)
 }
 
 #ifdef _WIN32
-static bool fileIdentity(const char* path, CorvexFileInformation& information)
+static bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& information)
 {
-    const unsigned long readAttributes = 0x80;        // FILE_READ_ATTRIBUTES
-    const unsigned long shareAll = 0x1 | 0x2 | 0x4;   // read, write, delete
-    const unsigned long openExisting = 3;             // OPEN_EXISTING
-    const unsigned long backupSemantics = 0x02000000; // lets directories open too
-    void* handle = CreateFileA(path, readAttributes, shareAll, nullptr, openExisting,
-                               backupSemantics, nullptr);
-    if (handle == reinterpret_cast<void*>(-1)) {
+    // Backup semantics let directories open too, so a directory is compared as well.
+    HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
     bool known = GetFileInformationByHandle(handle, &information) != 0;
@@ -106,27 +80,26 @@ static bool fileIdentity(const char* path, CorvexFileInformation& information)
 
 bool sameFile(const char* first, const char* second)
 {
-    CorvexFileInformation a{}, b{};
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
     if (!fileIdentity(first, a) || !fileIdentity(second, b)) {
         return false;
     }
-    return a.volumeSerialNumber == b.volumeSerialNumber && a.indexHigh == b.indexHigh &&
-           a.indexLow == b.indexLow;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 int replaceFile(const char* source, const char* target)
 {
-    const unsigned long replaceExisting = 0x1; // MOVEFILE_REPLACE_EXISTING
-    const unsigned long copyAllowed = 0x2;     // MOVEFILE_COPY_ALLOWED: across volumes
-    const unsigned long writeThrough = 0x8;    // MOVEFILE_WRITE_THROUGH
-    if (MoveFileExA(source, target, replaceExisting | copyAllowed | writeThrough) != 0) {
+    // Copy allowed: a target on another volume is still replaced in one step.
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExA(source, target, flags) != 0) {
         return 0;
     }
     switch (GetLastError()) {
-    case 2: // ERROR_FILE_NOT_FOUND
-    case 3: // ERROR_PATH_NOT_FOUND
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
         return ENOENT;
-    case 123: // ERROR_INVALID_NAME
+    case ERROR_INVALID_NAME:
         return EINVAL;
     default:
         return EACCES;
