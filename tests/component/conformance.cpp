@@ -638,7 +638,7 @@ void test_calls()
          L"Wrong program parameteres in output file, must precede with -o"},
         {missingList, L"", work(L"unused.pdf"), L"Unable to open file list: '" + missingList + L"'\r\n"},
         {missing, corpus(L"gen-pair-tcpdf-b.pdf"), work(L"unused.pdf"),
-         L"File1 open error: '" + missing + L"', err no: 2"},
+         L"Can't open file: '" + missing + L"', err no: 2"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         Bstr result;

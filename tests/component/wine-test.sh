@@ -7,7 +7,7 @@
 #   wine-test.sh conformance EXE DLL CORPUS  the C++ conformance client
 #   wine-test.sh regsvr32 DLL                registration through the stock regsvr32
 #   wine-test.sh script FILE DLL CORPUS      a VBScript or JScript test through cscript
-#   wine-test.sh cli SCRIPT EXE              a command-line test script, run by Wine
+#   wine-test.sh cli SCRIPT EXE [ARGS...]    a command-line test script, Wine as its runner
 #
 # Environment (set by CMake): CORVEX_WINE (the Wine loader), CORVEX_WINEARCH
 # (win32 or win64), CORVEX_WINE_STATE (a file that names the prefix between
@@ -216,8 +216,9 @@ script_test()
 
 cli_test()
 {
-    local script=$1 exe=$2
-    bash "$script" "$exe" "$wine" || fail "$(basename "$script")"
+    local script=$1
+    shift
+    bash "$script" "$@" "$wine" || fail "$(basename "$script")"
 }
 
 command=${1:?}
