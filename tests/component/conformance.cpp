@@ -129,7 +129,8 @@ std::wstring work(const wchar_t* name)
 IClassFactory* getFactory()
 {
     IClassFactory* factory = nullptr;
-    HRESULT hr = getClassObject(CLSID_CorvexCom, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    HRESULT hr =
+        getClassObject(CLSID_CorvexCom, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     ok(hr == S_OK, "DllGetClassObject: hr %#lx\n", hr);
     return factory;
 }
@@ -140,7 +141,8 @@ ICorvexCom* createObject()
     if (!factory)
         return nullptr;
     ICorvexCom* object = nullptr;
-    HRESULT hr = factory->CreateInstance(nullptr, IID_ICorvexCom, reinterpret_cast<void**>(&object));
+    HRESULT hr =
+        factory->CreateInstance(nullptr, IID_ICorvexCom, reinterpret_cast<void**>(&object));
     ok(hr == S_OK, "CreateInstance: hr %#lx\n", hr);
     factory->Release();
     return object;
@@ -166,6 +168,46 @@ void test_exports()
     }
     ok(GetProcAddress(module, MAKEINTRESOURCEA(5)) == nullptr, "unexpected ordinal 5\n");
     ok(GetProcAddress(module, "_DllGetClassObject@12") == nullptr, "decorated name exported\n");
+}
+
+// The resources that registration and the version tools read.
+void test_resources()
+{
+    wchar_t name[32] = {};
+    ok(LoadStringW(module, 100, name, 32) > 0 && wcscmp(name, L"Corvex") == 0, "string 100: '%s'\n",
+       narrow(name).c_str());
+    const WORD british = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK);
+    const WORD american = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    ok(FindResourceExW(module, L"TYPELIB", MAKEINTRESOURCEW(1), british) != nullptr,
+       "no TYPELIB 1 in language 2057\n");
+
+    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(16) /* RT_VERSION */,
+                                  MAKEINTRESOURCEW(1), american);
+    ok(found != nullptr, "no version resource 1 in language 1033\n");
+    if (!found)
+        return;
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    const DWORD size = SizeofResource(module, found);
+    const VS_FIXEDFILEINFO* fixed = nullptr;
+    for (DWORD at = 0; data && at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+        const VS_FIXEDFILEINFO* candidate = reinterpret_cast<const VS_FIXEDFILEINFO*>(data + at);
+        if (candidate->dwSignature == VS_FFI_SIGNATURE) {
+            fixed = candidate;
+            break;
+        }
+    }
+    ok(fixed && fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0x00010003 &&
+           fixed->dwProductVersionMS == 0x00010000 && fixed->dwProductVersionLS == 0x00010003,
+       "file or product version is not 1.0.1.3\n");
+    // The string values are UTF-16 inside the resource.
+    static const wchar_t* const texts[] = {L"Corvex Module", L"Corvex.DLL"};
+    for (const wchar_t* text : texts) {
+        const size_t bytes = wcslen(text) * sizeof(wchar_t);
+        bool present = false;
+        for (DWORD at = 0; data && at + bytes <= size && !present; at += 2)
+            present = std::memcmp(data + at, text, bytes) == 0;
+        ok(present, "version text '%s' missing\n", narrow(text).c_str());
+    }
 }
 
 void test_class_object()
@@ -266,10 +308,14 @@ void test_query_interface()
         const IID* iid;
         bool supported;
     } interfaces[] = {
-        {&IID_IUnknown, true},         {&IID_IDispatch, true},
-        {&IID_ICorvexCom, true},       {&IID_IClassFactory, false},
-        {&IID_IConnectionPointContainer, false},    {&IID_IProvideClassInfo, false},
-        {&IID_ISupportErrorInfo, false}, {&IID_IMarshal, false},
+        {&IID_IUnknown, true},
+        {&IID_IDispatch, true},
+        {&IID_ICorvexCom, true},
+        {&IID_IClassFactory, false},
+        {&IID_IConnectionPointContainer, false},
+        {&IID_IProvideClassInfo, false},
+        {&IID_ISupportErrorInfo, false},
+        {&IID_IMarshal, false},
         {&IID_IPersist, false},
     };
     ok(refCount(object) == 1, "new object: refcount %lu\n", refCount(object));
@@ -321,7 +367,8 @@ void test_aggregation()
     if (!factory)
         return;
     Outer outer;
-    HRESULT hr = factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner));
+    HRESULT hr =
+        factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner));
     factory->Release();
     ok(hr == S_OK, "aggregated CreateInstance: hr %#lx\n", hr);
     if (!outer.inner)
@@ -384,7 +431,8 @@ std::wstring readValue(const std::wstring& key, const wchar_t* name, bool* exist
     wchar_t data[1024] = {};
     DWORD size = sizeof data - sizeof data[0];
     DWORD type = 0;
-    LONG error = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    LONG error =
+        RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(handle);
     if (error != ERROR_SUCCESS)
         return L"(no value)";
@@ -423,7 +471,8 @@ void checkRegistryTable(const std::wstring& modulePath, bool registered, int lin
         bool exists = false;
         const std::wstring value = readValue(table[i].key, table[i].name, &exists);
         if (!registered) {
-            okAt(__FILE__, line, !exists, "key %s left behind\n", narrow(table[i].key.c_str()).c_str());
+            okAt(__FILE__, line, !exists, "key %s left behind\n",
+                 narrow(table[i].key.c_str()).c_str());
             continue;
         }
         const std::wstring expected = table[i].value.empty() ? L"(no value)" : table[i].value;
@@ -452,8 +501,8 @@ void test_registration()
 
     // A second registration rewrites the class key from scratch.
     HKEY stray = nullptr;
-    ok(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(clsidKey) + L"\\Stray").c_str(), 0,
-                       nullptr, 0, KEY_WRITE, nullptr, &stray, nullptr) == ERROR_SUCCESS,
+    ok(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(clsidKey) + L"\\Stray").c_str(), 0, nullptr,
+                       0, KEY_WRITE, nullptr, &stray, nullptr) == ERROR_SUCCESS,
        "cannot add a stray key\n");
     if (stray)
         RegCloseKey(stray);
@@ -548,9 +597,11 @@ void test_dispatch_registered()
             const wchar_t* names[4];
             const wchar_t* help;
         } contracts[] = {
-            {5, {L"getCorvexFile", L"m_intputFile", L"m_intputFile2", L"m_outputFile"},
+            {5,
+             {L"getCorvexFile", L"m_intputFile", L"m_intputFile2", L"m_outputFile"},
              L"method getCorvexFile"},
-            {6, {L"getCorvexToFile", L"m_inputFile", L"m_outputFile", nullptr},
+            {6,
+             {L"getCorvexToFile", L"m_inputFile", L"m_outputFile", nullptr},
              L"method getCorvexToFile"},
             {7, {L"quiet", nullptr, nullptr, nullptr}, L"property quiet"},
         };
@@ -636,7 +687,8 @@ void test_calls()
         {corpus(L"gen-pair-tcpdf-a.pdf"), accented, work(L"pair-accented.pdf"), L""},
         {corpus(L"gen-pair-tcpdf-a.pdf"), corpus(L"gen-pair-tcpdf-b.pdf"), L"-x" + work(L"x.pdf"),
          L"Wrong program parameteres in output file, must precede with -o"},
-        {missingList, L"", work(L"unused.pdf"), L"Unable to open file list: '" + missingList + L"'\r\n"},
+        {missingList, L"", work(L"unused.pdf"),
+         L"Unable to open file list: '" + missingList + L"'\r\n"},
         {missing, corpus(L"gen-pair-tcpdf-b.pdf"), work(L"unused.pdf"),
          L"Can't open file: '" + missing + L"', err no: 2"},
     };
@@ -687,8 +739,8 @@ void test_calls()
     }
     const std::wstring listTarget = work(L"from-list.pdf");
     DeleteFileW(listTarget.c_str());
-    hr = object->getCorvexFile(Bstr(list).get(), Bstr(L"ignored.pdf").get(),
-                               Bstr(listTarget).get(), result.out());
+    hr = object->getCorvexFile(Bstr(list).get(), Bstr(L"ignored.pdf").get(), Bstr(listTarget).get(),
+                               result.out());
     ok(hr == S_OK && result.get() && SysStringLen(result.get()) == 0,
        "list file: hr %#lx, result '%s'\n", hr, narrow(result.get()).c_str());
     object->Release();
@@ -729,6 +781,7 @@ int main(int argc, char** argv)
         reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
 
     test_exports();
+    test_resources();
     if (canUnloadNow && getClassObject && registerServer && unregisterServer) {
         unregisterServer();
         test_class_object();
