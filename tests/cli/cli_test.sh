@@ -36,7 +36,8 @@ run() {
 }
 
 expect_status() { # WANTED WHAT
-    [ "$status" -eq "$1" ] || fail "$2: exit status $status, wanted $1"
+    [ "$status" -eq "$1" ] ||
+        fail "$2: exit status $status, wanted $1; stderr '$(head -c 300 "$work/err.txt")'"
 }
 
 expect_err() { # TEXT WHAT: standard error is exactly TEXT
