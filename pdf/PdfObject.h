@@ -59,6 +59,10 @@ public:
     PdfObject() = default;
     PdfObject(const PdfObject& other);
     PdfObject& operator=(const PdfObject& other); // clear, then copyFrom
+    // Moving hands the payload over without touching reference counts; the
+    // source is left None.
+    PdfObject(PdfObject&& other) noexcept;
+    PdfObject& operator=(PdfObject&& other) noexcept;
     virtual ~PdfObject();
 
     // The target of every setting operation must be None.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class PdfParser;
 class PdfStream;
 class ObjectStreamCache;
 class ObjectStreamBytes;
@@ -62,11 +63,29 @@ public:
     PdfObject trailer; // the newest section's trailer dictionary
 
 private:
-    friend class XrefSectionReader;
+    // Reading the sections (XrefTable_sections.cpp).
+    int64_t findStartXref();
+    bool readSection(int64_t offset, int64_t& prevOffset);
+    bool readTableSection(PdfParser& parser, int64_t& prevOffset);
+    bool readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset);
+    void readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
+                              int64_t count);
+    void readHybridStream(int64_t offset);
+    void growTable(int64_t size);
+    PdfStream* openWindowAt(int64_t offset);
+
     PdfStream* source = nullptr;
     std::vector<XrefEntry> entryTable;
     std::unique_ptr<ObjectStreamCache> objectCache;
     std::unique_ptr<ObjectStreamBytes> bytesCache;
+
+    uint32_t fileLength = 0;  // bytes in the whole file, header junk included
+    int64_t maxTableSize = 0; // most entries the file could justify
+    // Objects whose fetch is under way and object streams whose cache is
+    // being built: a stream Length, N or First that leads back into its own
+    // object gives Null instead of recursing without end.
+    std::vector<int32_t> fetchesInProgress;
+    std::vector<int32_t> streamsBeingBuilt;
 };
 
 #endif

@@ -1,0 +1,20 @@
+// What the command families of corvex share: exit statuses and the usage
+// error. Each family (DiagnosticCommands, ...) recognises its own arguments
+// and runs them; main.cpp only dispatches.
+#ifndef CORVEX_CLI_COMMANDLINE_H
+#define CORVEX_CLI_COMMANDLINE_H
+
+#include <string>
+#include <vector>
+
+using Arguments = std::vector<std::string>;
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitUsage = 2;
+// A diagnostic command on a file the reader refuses.
+constexpr int kExitRefused = 2;
+
+// Prints "corvex: problem" and the usage lines to standard error; returns kExitUsage.
+int usageError(const std::string& problem);
+
+#endif

@@ -1,0 +1,284 @@
+// Diagnostic commands of corvex: --show-xref, --show-object and
+// --filtered-stream-data print what the reader makes of one file.
+#include "DiagnosticCommands.h"
+
+#include "CPdfException.h"
+#include "PdfObject.h"
+#include "PdfReader.h"
+#include "PdfStream.h"
+#include "XrefTable.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+const char* const kDiagnosticUsage =
+    "usage: corvex --show-xref FILE\n"
+    "       corvex --show-object=N [--filtered-stream-data] FILE\n";
+
+namespace {
+
+constexpr char kShowXref[] = "--show-xref";
+constexpr char kShowObject[] = "--show-object=";
+constexpr char kFilteredStreamData[] = "--filtered-stream-data";
+constexpr size_t kShowObjectLength = sizeof(kShowObject) - 1;
+
+// Decoded stream data goes out in chunks of this size.
+constexpr size_t kCopyChunk = 64 * 1024;
+
+struct DiagnosticRequest
+{
+    bool showXref = false;
+    bool showObject = false;
+    bool filteredStreamData = false;
+    int32_t objectNumber = 0;
+    std::string path;
+};
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A decimal object number within the 32-bit range.
+bool parseObjectNumber(const std::string& text, int32_t& number)
+{
+    if (text.empty() || text.size() > 10) {
+        return false;
+    }
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > INT32_MAX) {
+        return false;
+    }
+    number = static_cast<int32_t>(value);
+    return true;
+}
+
+// Fills request from args; on a usage error returns its text.
+std::string parseRequest(const Arguments& args, DiagnosticRequest& request)
+{
+    for (const std::string& arg : args) {
+        if (arg == kShowXref) {
+            request.showXref = true;
+        } else if (startsWith(arg, kShowObject)) {
+            if (!parseObjectNumber(arg.substr(kShowObjectLength), request.objectNumber)) {
+                return "bad object number in " + arg;
+            }
+            request.showObject = true;
+        } else if (arg == kFilteredStreamData) {
+            request.filteredStreamData = true;
+        } else if (startsWith(arg, "--")) {
+            return "unknown option " + arg;
+        } else if (!request.path.empty()) {
+            return "more than one file given";
+        } else {
+            request.path = arg;
+        }
+    }
+    if (request.showXref == request.showObject) {
+        return "give exactly one of --show-xref and --show-object=N";
+    }
+    if (request.filteredStreamData && !request.showObject) {
+        return "--filtered-stream-data needs --show-object=N";
+    }
+    if (request.path.empty()) {
+        return "no file given";
+    }
+    return std::string();
+}
+
+void appendHexByte(std::string& out, unsigned char byte)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0f];
+}
+
+// Bytes that cannot stand in a name as they are: white space, delimiters,
+// the number sign and everything outside printable ASCII.
+bool needsNameEscape(unsigned char c)
+{
+    return c < 0x21 || c > 0x7e || std::strchr("#%()/<>[]{}", c) != nullptr;
+}
+
+std::string formatReal(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10f", value);
+    std::string result(text);
+    size_t point = result.find('.');
+    if (point != std::string::npos) {
+        size_t last = result.find_last_not_of('0');
+        result.erase(std::max(last, point + 1) + 1);
+    }
+    return result;
+}
+
+void appendObject(std::string& out, const PdfObject& object)
+{
+    switch (object.kind) {
+    case PdfObjectKind::Boolean:
+        out += object.value.boolean ? "true" : "false";
+        break;
+    case PdfObjectKind::Integer:
+        out += std::to_string(object.value.integer);
+        break;
+    case PdfObjectKind::Real:
+        out += formatReal(object.value.real);
+        break;
+    case PdfObjectKind::String:
+        out += '<';
+        for (unsigned char c : object.text()) {
+            appendHexByte(out, c);
+        }
+        out += '>';
+        break;
+    case PdfObjectKind::Name:
+        out += '/';
+        for (unsigned char c : object.text()) {
+            if (needsNameEscape(c)) {
+                out += '#';
+                appendHexByte(out, c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        break;
+    case PdfObjectKind::Array: {
+        const PdfArray& array = *object.value.array;
+        out += '[';
+        for (int32_t i = 0; i < array.size(); ++i) {
+            out += ' ';
+            appendObject(out, array.at(i));
+        }
+        out += array.size() > 0 ? " ]" : "]";
+        break;
+    }
+    case PdfObjectKind::Stream:
+    case PdfObjectKind::Dictionary: {
+        const PdfDictionary* dictionary = object.kind == PdfObjectKind::Stream
+                                              ? object.value.stream->dictionary()
+                                              : object.value.dictionary;
+        out += "<<";
+        if (dictionary != nullptr) {
+            for (const auto& item : dictionary->sortedItems()) {
+                PdfObject key;
+                key.setName(item.first.c_str());
+                out += ' ';
+                appendObject(out, key);
+                out += ' ';
+                appendObject(out, item.second);
+            }
+        }
+        out += " >>";
+        break;
+    }
+    case PdfObjectKind::Reference:
+        out += std::to_string(object.value.reference.num) + " " +
+               std::to_string(object.value.reference.gen) + " R";
+        break;
+    default:
+        out += "null";
+        break;
+    }
+}
+
+void showXref(XrefTable& xref)
+{
+    const std::vector<XrefEntry>& entries = xref.entries();
+    for (size_t num = 0; num < entries.size(); ++num) {
+        const XrefEntry& entry = entries[num];
+        if (entry.kind == XrefEntryKind::InUse) {
+            std::printf("%" PRId32 "/%" PRId32 ": uncompressed; offset = %" PRId32 "\n",
+                        int32_t(num), entry.generation, entry.offset);
+        } else if (entry.kind == XrefEntryKind::Compressed) {
+            std::printf("%" PRId32 "/0: compressed; stream = %" PRId32 ", index = %" PRId32 "\n",
+                        int32_t(num), entry.offset, entry.generation);
+        }
+    }
+}
+
+void fetchRequested(XrefTable& xref, int32_t num, PdfObject& out)
+{
+    const std::vector<XrefEntry>& entries = xref.entries();
+    int32_t generation = 0;
+    if (size_t(num) < entries.size() && entries[size_t(num)].kind == XrefEntryKind::InUse) {
+        generation = entries[size_t(num)].generation;
+    }
+    xref.fetch(num, generation, out);
+}
+
+int showObject(XrefTable& xref, const DiagnosticRequest& request)
+{
+    PdfObject object;
+    fetchRequested(xref, request.objectNumber, object);
+    if (!request.filteredStreamData) {
+        std::string line;
+        appendObject(line, object);
+        std::printf("%s\n", line.c_str());
+        return kExitSuccess;
+    }
+    if (object.kind != PdfObjectKind::Stream) {
+        std::fprintf(stderr, "corvex: object %" PRId32 " is not a stream\n", request.objectNumber);
+        return kExitRefused;
+    }
+    std::vector<uint8_t> chunk(kCopyChunk);
+    for (;;) {
+        size_t n = object.value.stream->readBytes(chunk.data(), chunk.size());
+        std::fwrite(chunk.data(), 1, n, stdout);
+        if (n < chunk.size()) {
+            break;
+        }
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+bool isDiagnosticCommand(const Arguments& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == kShowXref || startsWith(arg, kShowObject) || arg == kFilteredStreamData) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string formatObject(const PdfObject& object)
+{
+    std::string text;
+    appendObject(text, object);
+    return text;
+}
+
+int runDiagnosticCommand(const Arguments& args)
+{
+    DiagnosticRequest request;
+    std::string problem = parseRequest(args, request);
+    if (!problem.empty()) {
+        return usageError(problem);
+    }
+    PdfReader reader;
+    try {
+        reader.open(request.path.c_str());
+        if (request.showXref) {
+            showXref(*reader.xref);
+            return kExitSuccess;
+        }
+        return showObject(*reader.xref, request);
+    } catch (const CPdfException& error) {
+        std::fprintf(stderr, "%s\n", error.message());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "corvex: out of memory\n");
+    }
+    return kExitRefused;
+}

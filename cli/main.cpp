@@ -1,0 +1,85 @@
+// corvex: the command line over the reader (and, later, the merge engine).
+// main only dispatches: every command family recognises its own arguments.
+#include "CommandLine.h"
+#include "DiagnosticCommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+struct CommandFamily
+{
+    bool (*recognises)(const Arguments& args);
+    int (*run)(const Arguments& args);
+    const char* usage;
+};
+
+// Add a family here; the first that recognises the arguments runs them.
+const CommandFamily kFamilies[] = {
+    {isDiagnosticCommand, runDiagnosticCommand, kDiagnosticUsage},
+};
+
+void printUsage(FILE* out)
+{
+    for (const CommandFamily& family : kFamilies) {
+        std::fputs(family.usage, out);
+    }
+    std::fputs("       corvex --help | --version\n", out);
+}
+
+void printHelp()
+{
+    std::fputs("corvex: joins PDF files, and shows what its reader makes of one.\n\n", stdout);
+    printUsage(stdout);
+    std::fputs("\n"
+               "  --show-xref FILE        one line per in-use or compressed object:\n"
+               "                          N/G: uncompressed; offset = O  (O counted from %PDF-)\n"
+               "                          N/G: compressed; stream = S, index = I\n"
+               "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
+               "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
+               "  --help, --version       this text, the version\n\n"
+               "Exit status: 0 on success, 2 for a usage error or a file the reader refuses\n"
+               "(its message goes to standard error).\n",
+               stdout);
+}
+
+} // namespace
+
+int usageError(const std::string& problem)
+{
+    std::fprintf(stderr, "corvex: %s\n", problem.c_str());
+    printUsage(stderr);
+    return kExitUsage;
+}
+
+int main(int argc, char** argv)
+{
+#ifdef _WIN32
+    // Decoded stream data and line ends go out byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    Arguments args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printHelp();
+        return kExitSuccess;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("corvex %s\n", CORVEX_VERSION);
+        return kExitSuccess;
+    }
+    if (args.empty()) {
+        return usageError("no command given");
+    }
+    for (const CommandFamily& family : kFamilies) {
+        if (family.recognises(args)) {
+            return family.run(args);
+        }
+    }
+    return usageError("unknown command: " + args[0]);
+}

@@ -1,0 +1,63 @@
+#include "FingerprintTable.h"
+
+void FingerprintTable::clear()
+{
+    slots.clear();
+    used = 0;
+}
+
+size_t FingerprintTable::slotOf(int32_t count, uint32_t crc, int32_t generation) const
+{
+    // Open addressing with linear probing over a power-of-two table.
+    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(count)) << 32) | crc;
+    key ^= static_cast<uint64_t>(static_cast<uint32_t>(generation)) * 0x9e3779b97f4a7c15ULL;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    size_t mask = slots.size() - 1;
+    size_t index = static_cast<size_t>(key) & mask;
+    while (slots[index].number != 0 &&
+           !(slots[index].count == count && slots[index].crc == crc &&
+             slots[index].generation == generation)) {
+        index = (index + 1) & mask;
+    }
+    return index;
+}
+
+void FingerprintTable::grow()
+{
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, 0, 0, 0});
+    used = 0;
+    for (const Slot& slot : old) {
+        if (slot.number != 0) {
+            slots[slotOf(slot.count, slot.crc, slot.generation)] = slot;
+            ++used;
+        }
+    }
+}
+
+void FingerprintTable::add(int32_t count, uint32_t crc, int32_t generation, int32_t number)
+{
+    if (number <= 0) {
+        return;
+    }
+    if ((used + 1) * 2 > slots.size()) {
+        grow();
+    }
+    Slot& slot = slots[slotOf(count, crc, generation)];
+    if (slot.number == 0) {
+        slot = Slot{count, crc, generation, number};
+        ++used;
+    } else if (number < slot.number) {
+        slot.number = number;
+    }
+}
+
+int32_t FingerprintTable::find(int32_t count, uint32_t crc, int32_t generation) const
+{
+    if (slots.empty()) {
+        return 0;
+    }
+    return slots[slotOf(count, crc, generation)].number;
+}

@@ -1,0 +1,368 @@
+#include "ObjectTextScanner.h"
+
+#include <cstring>
+
+namespace ObjectTextScanner
+{
+
+bool isWhiteSpace(uint8_t byte)
+{
+    return byte == ' ' || byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f' ||
+           byte == 0;
+}
+
+bool isDelimiter(uint8_t byte)
+{
+    return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' ||
+           byte == ']' || byte == '{' || byte == '}' || byte == '/' || byte == '%';
+}
+
+// A regular run (a name's body, a number, a keyword) ends at white space or a
+// delimiter; when it reaches the end of the text it is only complete atEnd.
+static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool atEnd)
+{
+    while (pos < length && !isWhiteSpace(text[pos]) && !isDelimiter(text[pos])) {
+        ++pos;
+    }
+    return pos < length || atEnd;
+}
+
+bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+{
+    while (pos < length) {
+        uint8_t byte = text[pos];
+        if (isWhiteSpace(byte)) {
+            ++pos;
+        } else if (byte == '%') {
+            while (pos < length && text[pos] != '\r' && text[pos] != '\n') {
+                ++pos;
+            }
+        } else {
+            break;
+        }
+    }
+    if (pos >= length) {
+        return false;
+    }
+    size_t begin = pos;
+    uint8_t byte = text[pos];
+    token.begin = begin;
+    switch (byte) {
+    case '(': {
+        int depth = 0;
+        while (pos < length) {
+            uint8_t c = text[pos];
+            if (c == '\\') {
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                break;
+            }
+        }
+        if (depth != 0 || pos > length) {
+            return false;
+        }
+        token.kind = TokenKind::String;
+        break;
+    }
+    case '<':
+        if (pos + 1 >= length) {
+            return false;
+        }
+        if (text[pos + 1] == '<') {
+            pos += 2;
+            token.kind = TokenKind::DictOpen;
+        } else {
+            const void* close = std::memchr(text + pos, '>', length - pos);
+            if (close == nullptr) {
+                return false;
+            }
+            pos = static_cast<size_t>(static_cast<const uint8_t*>(close) - text) + 1;
+            token.kind = TokenKind::String;
+        }
+        break;
+    case '>':
+        if (pos + 1 >= length && !atEnd) {
+            return false;
+        }
+        if (pos + 1 < length && text[pos + 1] == '>') {
+            pos += 2;
+            token.kind = TokenKind::DictClose;
+        } else {
+            ++pos;
+            token.kind = TokenKind::Regular;
+        }
+        break;
+    case '[':
+        ++pos;
+        token.kind = TokenKind::ArrayOpen;
+        break;
+    case ']':
+        ++pos;
+        token.kind = TokenKind::ArrayClose;
+        break;
+    case '{':
+    case '}':
+    case ')':
+        ++pos;
+        token.kind = TokenKind::Brace;
+        break;
+    case '/':
+        ++pos;
+        if (!readRegularRun(text, length, pos, atEnd)) {
+            return false;
+        }
+        token.kind = TokenKind::Name;
+        break;
+    default:
+        if (!readRegularRun(text, length, pos, atEnd)) {
+            return false;
+        }
+        token.kind = TokenKind::Regular;
+        break;
+    }
+    token.end = pos;
+    return true;
+}
+
+bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
+{
+    if (token.kind != TokenKind::Regular || token.end == token.begin) {
+        return false;
+    }
+    int64_t result = 0;
+    for (size_t i = token.begin; i < token.end; ++i) {
+        uint8_t byte = text[i];
+        if (byte < '0' || byte > '9') {
+            return false;
+        }
+        result = result * 10 + (byte - '0');
+        if (result > INT32_MAX) {
+            return false;
+        }
+    }
+    value = static_cast<int32_t>(result);
+    return true;
+}
+
+bool tokenIs(const uint8_t* text, const Token& token, const char* word)
+{
+    size_t length = std::strlen(word);
+    return token.end - token.begin == length && std::memcmp(text + token.begin, word, length) == 0;
+}
+
+bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd)
+{
+    size_t pos = 0;
+    Token number, generation, keyword;
+    if (!nextToken(text, length, pos, number, atEnd) ||
+        !nextToken(text, length, pos, generation, atEnd) ||
+        !nextToken(text, length, pos, keyword, atEnd)) {
+        return false;
+    }
+    if (!tokenUnsigned(text, number, header.number) ||
+        !tokenUnsigned(text, generation, header.generation) || !tokenIs(text, keyword, "obj")) {
+        return false;
+    }
+    header.numberBegin = number.begin;
+    header.numberEnd = number.end;
+    header.objEnd = keyword.end;
+    return true;
+}
+
+void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool atEnd)
+{
+    head = Head();
+    size_t pos = from;
+    int depth = 0;
+    Token previous[2];
+    int known = 0; // how many of previous[] hold tokens
+    // The token right after the first "/Length" key of the object's dictionary
+    // is its value; a reference made of it makes the length indirect.
+    bool afterLengthKey = false;
+    bool lengthKeySeen = false;
+    size_t lengthValueBegin = NotFound;
+    Token token;
+    while (nextToken(text, length, pos, token, atEnd)) {
+        bool isLengthValue = afterLengthKey;
+        afterLengthKey = false;
+        switch (token.kind) {
+        case TokenKind::DictOpen:
+            if (head.firstDictOpen == NotFound) {
+                head.firstDictOpen = token.begin;
+            }
+            ++depth;
+            break;
+        case TokenKind::ArrayOpen:
+            ++depth;
+            break;
+        case TokenKind::DictClose:
+        case TokenKind::ArrayClose:
+            if (depth > 0) {
+                --depth;
+            }
+            break;
+        case TokenKind::Name:
+            if (depth == 1 && !lengthKeySeen && tokenIs(text, token, "/Length")) {
+                lengthKeySeen = true;
+                afterLengthKey = true;
+            }
+            break;
+        case TokenKind::Regular: {
+            int32_t value = 0;
+            if (isLengthValue && tokenUnsigned(text, token, value)) {
+                head.lengthKind = LengthKind::Direct;
+                head.length = value;
+                lengthValueBegin = token.begin;
+            }
+            if (tokenIs(text, token, "R") && known == 2) {
+                Reference reference;
+                if (tokenUnsigned(text, previous[0], reference.number) &&
+                    tokenUnsigned(text, previous[1], reference.generation)) {
+                    reference.numberBegin = previous[0].begin;
+                    reference.numberEnd = previous[0].end;
+                    reference.generationBegin = previous[1].begin;
+                    reference.generationEnd = previous[1].end;
+                    head.references.push_back(reference);
+                    if (lengthValueBegin == previous[0].begin) {
+                        head.lengthKind = LengthKind::Indirect;
+                        head.lengthNumber = reference.number;
+                        head.lengthGeneration = reference.generation;
+                    }
+                }
+            } else if (depth == 0 && tokenIs(text, token, "stream")) {
+                head.streamBegin = token.begin;
+                head.streamEnd = token.end;
+                head.complete = true;
+                return;
+            } else if (tokenIs(text, token, "endobj")) {
+                head.endobjBegin = token.begin;
+                head.complete = true;
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        previous[0] = previous[1];
+        previous[1] = token;
+        if (known < 2) {
+            ++known;
+        }
+    }
+    head.complete = atEnd;
+}
+
+// Skips one value starting at pos; first is its first token, end the index
+// after its last. A number followed by a number and "R" is one reference.
+static bool skipValue(const uint8_t* text, size_t length, size_t& pos, Token& first, size_t& end,
+                      bool& isReference, Reference& reference)
+{
+    isReference = false;
+    if (!nextToken(text, length, pos, first, true)) {
+        return false;
+    }
+    end = first.end;
+    if (first.kind == TokenKind::DictOpen || first.kind == TokenKind::ArrayOpen) {
+        int depth = 1;
+        Token token;
+        while (depth > 0) {
+            if (!nextToken(text, length, pos, token, true)) {
+                return false;
+            }
+            if (token.kind == TokenKind::DictOpen || token.kind == TokenKind::ArrayOpen) {
+                ++depth;
+            } else if (token.kind == TokenKind::DictClose || token.kind == TokenKind::ArrayClose) {
+                --depth;
+            }
+        }
+        end = token.end;
+        return true;
+    }
+    int32_t number = 0;
+    if (tokenUnsigned(text, first, number)) {
+        size_t ahead = pos;
+        Token generation, keyword;
+        int32_t generationValue = 0;
+        if (nextToken(text, length, ahead, generation, true) &&
+            tokenUnsigned(text, generation, generationValue) &&
+            nextToken(text, length, ahead, keyword, true) && tokenIs(text, keyword, "R")) {
+            isReference = true;
+            reference.number = number;
+            reference.generation = generationValue;
+            reference.numberBegin = first.begin;
+            reference.numberEnd = first.end;
+            reference.generationBegin = generation.begin;
+            reference.generationEnd = generation.end;
+            pos = ahead;
+            end = keyword.end;
+        }
+    }
+    return true;
+}
+
+bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* key,
+               DictionaryEntry& entry)
+{
+    size_t pos = dictOpen;
+    Token token;
+    if (!nextToken(text, length, pos, token, true) || token.kind != TokenKind::DictOpen) {
+        return false;
+    }
+    for (;;) {
+        Token keyToken;
+        if (!nextToken(text, length, pos, keyToken, true) ||
+            keyToken.kind == TokenKind::DictClose || keyToken.kind != TokenKind::Name) {
+            return false;
+        }
+        Token first;
+        size_t end = 0;
+        bool isReference = false;
+        Reference reference;
+        if (!skipValue(text, length, pos, first, end, isReference, reference)) {
+            return false;
+        }
+        if (tokenIs(text, keyToken, key)) {
+            entry.keyBegin = keyToken.begin;
+            entry.valueBegin = first.begin;
+            entry.valueEnd = end;
+            entry.valueKind = first.kind;
+            entry.isReference = isReference;
+            entry.reference = reference;
+            return true;
+        }
+    }
+}
+
+size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind)
+{
+    size_t pos = from;
+    Token token;
+    while (nextToken(text, length, pos, token, true)) {
+        if (token.kind == kind) {
+            return token.begin;
+        }
+    }
+    return NotFound;
+}
+
+size_t streamDataStart(const uint8_t* text, size_t length, size_t streamEnd)
+{
+    size_t pos = streamEnd;
+    if (pos < length && text[pos] == '\r') {
+        ++pos;
+        if (pos < length && text[pos] == '\n') {
+            ++pos;
+        }
+    } else if (pos < length && text[pos] == '\n') {
+        ++pos;
+    }
+    return pos;
+}
+
+} // namespace ObjectTextScanner

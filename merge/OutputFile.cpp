@@ -1,0 +1,108 @@
+#include "OutputFile.h"
+
+#include "CPdfException.h"
+#include "FormatMessage.h"
+#include "MergeMessages.h"
+
+#include <cerrno>
+#include <cinttypes>
+
+OutputFile::~OutputFile()
+{
+    abandon();
+}
+
+void OutputFile::adopt(FILE* opened, const std::string& path)
+{
+    abandon();
+    file = opened;
+    filePath = path;
+    written = 0;
+    buffer.clear();
+    buffer.reserve(BufferSize);
+    // Our own buffer does the collecting; a second one in stdio would only copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+void OutputFile::fail(int errorNumber)
+{
+    abandon();
+    throw CPdfException(formatMessage(MergeMessages::OutputWriteError, filePath.c_str(),
+                                      errorNumber));
+}
+
+void OutputFile::flushBuffer()
+{
+    if (buffer.empty()) {
+        return;
+    }
+    errno = 0;
+    size_t done = std::fwrite(buffer.data(), 1, buffer.size(), file);
+    if (done != buffer.size()) {
+        fail(errno != 0 ? errno : EIO);
+    }
+    written += done;
+    buffer.clear();
+}
+
+void OutputFile::write(const void* bytes, size_t count)
+{
+    if (file == nullptr) {
+        fail(EBADF);
+    }
+    if (buffer.size() + count <= BufferSize) {
+        buffer.append(static_cast<const char*>(bytes), count);
+        return;
+    }
+    flushBuffer();
+    if (count >= BufferSize) {
+        errno = 0;
+        size_t done = std::fwrite(bytes, 1, count, file);
+        if (done != count) {
+            fail(errno != 0 ? errno : EIO);
+        }
+        written += done;
+        return;
+    }
+    buffer.append(static_cast<const char*>(bytes), count);
+}
+
+void OutputFile::writeText(const char* text)
+{
+    write(text, std::char_traits<char>::length(text));
+}
+
+void OutputFile::writeNumber(int64_t value)
+{
+    char digits[32];
+    int length = std::snprintf(digits, sizeof digits, "%" PRId64, value);
+    write(digits, static_cast<size_t>(length));
+}
+
+void OutputFile::close()
+{
+    if (file == nullptr) {
+        return;
+    }
+    flushBuffer();
+    errno = 0;
+    if (std::fflush(file) != 0) {
+        fail(errno != 0 ? errno : EIO);
+    }
+    FILE* closing = file;
+    file = nullptr;
+    errno = 0;
+    if (std::fclose(closing) != 0) {
+        int error = errno != 0 ? errno : EIO;
+        throw CPdfException(formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), error));
+    }
+}
+
+void OutputFile::abandon()
+{
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    buffer.clear();
+}

@@ -1,0 +1,249 @@
+// Object texts: cutting one object out of an input (or building it for an
+// object kept in an object stream), and writing a second-input object with
+// its number and its references shifted past the first input's numbers.
+#include "PdfMerger.h"
+
+#include "CPdfException.h"
+#include "MergeMessages.h"
+
+#include <algorithm>
+
+using namespace ObjectTextScanner;
+
+// First read of an object: most objects fit, so one window read serves them.
+static constexpr size_t FirstReadSize = 4096;
+// Bytes read past a stream's data to find its "endstream".
+static constexpr size_t EndstreamSlack = 64;
+// A buffer that grew beyond this for one object is given back afterwards.
+static constexpr size_t KeptCapacity = 1024 * 1024;
+
+size_t ObjectText::bodyStart() const
+{
+    return std::min(header.objEnd + 1, bytes.size());
+}
+
+static int32_t entryGeneration(const std::vector<XrefEntry>& entries, int32_t n)
+{
+    if (n < 0 || static_cast<size_t>(n) >= entries.size() ||
+        entries[n].kind == XrefEntryKind::Compressed) {
+        return 0;
+    }
+    return entries[n].generation;
+}
+
+// Format notes: an object's text runs from its header to "endobj" and the
+// byte after it. Stream data may contain the word "endobj", so the data is
+// skipped by its /Length when that leads to "endstream"; otherwise the
+// first "endobj" after the data's start ends the object.
+bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint64_t position,
+                              ObjectText& text)
+{
+    if (position >= file.size()) {
+        return false;
+    }
+    uint64_t available = file.size() - position;
+    size_t wanted = FirstReadSize;
+    file.read(position, wanted, text.bytes);
+    for (;;) {
+        bool atEnd = text.bytes.size() >= available;
+        if (!readHeader(text.data(), text.size(), text.header, atEnd)) {
+            if (atEnd || text.size() > FirstReadSize) {
+                return false;
+            }
+        } else {
+            // An entry whose offset holds another object's header (or none)
+            // gives no text; the object is left out.
+            if (text.header.number != n) {
+                return false;
+            }
+            scanHead(text.data(), text.size(), text.header.objEnd, text.head, atEnd);
+            if (text.head.complete) {
+                break;
+            }
+        }
+        if (atEnd) {
+            return false;
+        }
+        wanted = text.bytes.size();
+        file.read(position + text.bytes.size(), wanted, text.bytes);
+    }
+    const Head& head = text.head;
+    uint64_t endobjPosition; // absolute position of the "e" of "endobj"
+    if (head.endobjBegin != NotFound) {
+        endobjPosition = position + head.endobjBegin;
+    } else if (head.streamEnd != NotFound) {
+        if (text.size() < head.streamEnd + 2) {
+            file.read(position + text.size(), head.streamEnd + 2 - text.size(), text.bytes);
+        }
+        size_t dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
+        int64_t length = -1;
+        if (head.lengthKind == LengthKind::Direct) {
+            length = head.length;
+        } else if (head.lengthKind == LengthKind::Indirect) {
+            PdfObject value;
+            xref->fetch(head.lengthNumber, head.lengthGeneration, value);
+            if (value.kind == PdfObjectKind::Integer && value.value.integer >= 0) {
+                length = value.value.integer;
+            }
+        }
+        endobjPosition = InputFile::NotFound;
+        if (length >= 0 && static_cast<uint64_t>(dataStart + length) <= available) {
+            size_t need = dataStart + static_cast<size_t>(length) + EndstreamSlack;
+            if (text.size() < need) {
+                file.read(position + text.size(), need - text.size(), text.bytes);
+            }
+            size_t pos = dataStart + static_cast<size_t>(length);
+            while (pos < text.size() && isWhiteSpace(text.data()[pos])) {
+                ++pos;
+            }
+            static const char endstream[] = "endstream";
+            if (text.bytes.compare(pos, sizeof endstream - 1, endstream) == 0) {
+                uint64_t found = file.find(position + pos + sizeof endstream - 1, "endobj");
+                if (found != InputFile::NotFound) {
+                    endobjPosition = found - 5;
+                }
+            }
+        }
+        if (endobjPosition == InputFile::NotFound) {
+            uint64_t found = file.find(position + dataStart, "endobj");
+            if (found == InputFile::NotFound) {
+                return false;
+            }
+            endobjPosition = found - 5;
+        }
+    } else {
+        return false;
+    }
+    // The text ends with "endobj" and the one byte after it (its end of line).
+    uint64_t end = std::min<uint64_t>(endobjPosition + 7, file.size());
+    size_t total = static_cast<size_t>(end - position);
+    if (text.size() < total) {
+        file.read(position + text.size(), total - text.size(), text.bytes);
+    }
+    text.bytes.resize(std::min(total, text.bytes.size()));
+    if (head.endobjBegin == NotFound) {
+        // The scan stopped at "stream"; the rest of the text is stream data.
+        text.head.endobjBegin = static_cast<size_t>(endobjPosition - position);
+    }
+    return true;
+}
+
+bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
+                               const std::vector<XrefEntry>& entries, ObjectText& text)
+{
+    if (text.bytes.capacity() > KeptCapacity) {
+        std::string().swap(text.bytes);
+    }
+    text.bytes.clear();
+    text.header = Header();
+    text.head = Head();
+    if (n <= 0 || static_cast<size_t>(n) >= entries.size()) {
+        return false;
+    }
+    const XrefEntry& entry = entries[n];
+    try {
+        if (entry.kind == XrefEntryKind::Compressed) {
+            int32_t length = 0;
+            const uint8_t* bytes = xref->compressedObjectBytes(n, 0, length);
+            if (bytes == nullptr || length <= 0) {
+                return false;
+            }
+            text.bytes = std::to_string(n);
+            text.header.number = n;
+            text.header.generation = 0;
+            text.header.numberBegin = 0;
+            text.header.numberEnd = text.bytes.size();
+            text.bytes += " 0 obj\r";
+            text.header.objEnd = text.bytes.size() - 1;
+            text.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+            text.bytes += " endobj\r";
+            scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+            return true;
+        }
+        if (entry.kind != XrefEntryKind::InUse || entry.offset < 0) {
+            return false;
+        }
+        uint64_t position = static_cast<uint64_t>(xref->headerOffset) +
+                            static_cast<uint64_t>(static_cast<uint32_t>(entry.offset));
+        if (readInUseText(file, n, xref, position, text)) {
+            return true;
+        }
+    } catch (const CPdfException&) {
+    } catch (const std::bad_alloc&) {
+    }
+    text.bytes.clear();
+    return false;
+}
+
+int32_t PdfMerger::mapSecondNumber(int32_t m) const
+{
+    if (m < 0 || m >= count2) {
+        return m + numberShift;
+    }
+    const ObjectReplacement& replacement = replacements[m];
+    if (replacement.target == m && replacement.replaced == 0) {
+        return m + numberShift;
+    }
+    return replacement.target;
+}
+
+bool PdfMerger::isObjectStream(const ObjectText& text)
+{
+    findInText(text.data(), 0, 0, "ObjStm"); // counts toward the progress dots
+    if (text.head.streamBegin == NotFound || text.head.firstDictOpen == NotFound) {
+        return false;
+    }
+    DictionaryEntry type;
+    if (!findEntry(text.data(), text.head.streamBegin, text.head.firstDictOpen, "/Type", type)) {
+        return false;
+    }
+    return type.valueKind == TokenKind::Name &&
+           text.bytes.compare(type.valueBegin, type.valueEnd - type.valueBegin, "/ObjStm") == 0;
+}
+
+void PdfMerger::placeEntry(int32_t number, const ObjectText& text)
+{
+    OutputEntry& entry = outputEntries[number];
+    entry.offset = outputFile.position();
+    entry.inUse = 1;
+    entry.generation = text.header.generation;
+}
+
+void PdfMerger::copyRenumbered(const ObjectText& text, int32_t n)
+{
+    const char* bytes = text.bytes.data();
+    OutputEntry& entry = outputEntries[n + numberShift];
+    entry.offset = outputFile.position();
+    entry.generation = text.header.generation;
+    outputFile.write(bytes, text.header.numberBegin);
+    outputFile.writeNumber(static_cast<int64_t>(text.header.number) + numberShift);
+    size_t cursor = text.header.numberEnd;
+
+    // The second page tree root becomes a child of the first: it gets /Parent.
+    size_t parentAt = NotFound;
+    if (n == secondPagesRoot && text.head.firstDictOpen != NotFound) {
+        parentAt = text.head.firstDictOpen + 2;
+    }
+    auto insertParent = [&]() {
+        outputFile.write(bytes + cursor, parentAt - cursor);
+        cursor = parentAt;
+        outputFile.writeText("\r/Parent ");
+        outputFile.writeNumber(firstPagesRoot);
+        outputFile.writeText(" ");
+        outputFile.writeNumber(entryGeneration(*firstEntries, firstPagesRoot));
+        outputFile.writeText(" R");
+        parentAt = NotFound;
+    };
+    for (const Reference& reference : text.head.references) {
+        if (parentAt != NotFound && parentAt <= reference.numberBegin) {
+            insertParent();
+        }
+        outputFile.write(bytes + cursor, reference.numberBegin - cursor);
+        outputFile.writeNumber(mapSecondNumber(reference.number));
+        cursor = reference.numberEnd;
+    }
+    if (parentAt != NotFound) {
+        insertParent();
+    }
+    outputFile.write(bytes + cursor, text.size() - cursor);
+}

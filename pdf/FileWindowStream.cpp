@@ -1,0 +1,130 @@
+#include "FileWindowStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The first refill of a window reads little: most windows are opened to read
+// one object of a few hundred bytes. Windows read further get larger refills.
+constexpr size_t kFirstChunk = 512;
+constexpr size_t kLargestChunk = 64 * 1024;
+} // namespace
+
+FileWindowStream::FileWindowStream(FILE* file, uint32_t start, uint32_t length,
+                                   const PdfObject& dictionaryObject)
+    : dictionaryObject(dictionaryObject), file(file), start(start), length(length),
+      bufferPosition(start), nextChunk(kFirstChunk)
+{
+    rewind();
+}
+
+FileWindowStream::~FileWindowStream() = default;
+
+void FileWindowStream::rewind()
+{
+    seek(static_cast<int32_t>(start), SEEK_SET);
+}
+
+bool FileWindowStream::refill()
+{
+    bufferPosition += static_cast<uint32_t>(endIndex);
+    readIndex = 0;
+    endIndex = 0;
+
+    // 64-bit, so that a window declared past 4 GiB cannot wrap around.
+    size_t n = nextChunk;
+    if (length != 0) {
+        uint64_t windowEnd = uint64_t(start) + length;
+        if (bufferPosition >= windowEnd) {
+            return false;
+        }
+        n = static_cast<size_t>(std::min<uint64_t>(n, windowEnd - bufferPosition));
+    }
+    if (bufferCapacity < n) {
+        buffer.reset(new uint8_t[n]);
+        bufferCapacity = n;
+    }
+    if (fseek(file, static_cast<long>(bufferPosition), SEEK_SET) != 0) {
+        return false;
+    }
+    endIndex = fread(buffer.get(), 1, n, file);
+    nextChunk = std::min(nextChunk * 2, kLargestChunk);
+    return endIndex > 0;
+}
+
+int FileWindowStream::nextByte()
+{
+    if (readIndex == endIndex && !refill()) {
+        return -1;
+    }
+    return buffer[readIndex++];
+}
+
+int FileWindowStream::peekByte()
+{
+    if (readIndex == endIndex && !refill()) {
+        return -1;
+    }
+    return buffer[readIndex];
+}
+
+size_t FileWindowStream::readBytes(uint8_t* out, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        if (readIndex == endIndex && !refill()) {
+            break;
+        }
+        size_t n = std::min(count - done, endIndex - readIndex);
+        memcpy(out + done, buffer.get() + readIndex, n);
+        readIndex += n;
+        done += n;
+    }
+    return done;
+}
+
+PdfDictionary* FileWindowStream::dictionary()
+{
+    return dictionaryObject.kind == PdfObjectKind::Dictionary ? dictionaryObject.value.dictionary
+                                                              : nullptr;
+}
+
+uint32_t FileWindowStream::position()
+{
+    return bufferPosition + static_cast<uint32_t>(readIndex);
+}
+
+void FileWindowStream::seek(int32_t offset, int origin)
+{
+    fseek(file, offset, origin);
+    readIndex = 0;
+    endIndex = 0;
+    long now = ftell(file);
+    bufferPosition = now < 0 ? 0 : static_cast<uint32_t>(now);
+    nextChunk = kFirstChunk;
+}
+
+uint32_t FileWindowStream::windowStart()
+{
+    return start;
+}
+
+void FileWindowStream::shiftWindow(int32_t delta)
+{
+    start += static_cast<uint32_t>(delta);
+    bufferPosition = start;
+    readIndex = 0;
+    endIndex = 0;
+}
+
+uint32_t FileWindowStream::windowLength()
+{
+    return length;
+}
+
+PdfStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
+                                        const PdfObject& windowDictionary)
+{
+    return new FileWindowStream(file, windowStart, windowLength, windowDictionary);
+}

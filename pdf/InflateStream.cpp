@@ -1,0 +1,178 @@
+#include "InflateStream.h"
+
+#include "RowPredictor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The compressed copy grows in chunks of at least this, so a declared Length
+// far beyond the file never allocates more than the file actually delivers.
+constexpr size_t kCopyChunk = 64 * 1024;
+} // namespace
+
+InflateStream::InflateStream(PdfStream* input, int32_t predictorValue, int32_t columns,
+                             int32_t colors, int32_t bitsPerComponent)
+    : input(input), window(new uint8_t[kInflateStep * kOutputSteps])
+{
+    readCompressedCopy();
+    zstream.next_in = compressed.empty() ? nullptr : compressed.data();
+    zstream.avail_in = static_cast<uInt>(compressed.size());
+    // A failed initialisation shows up as an empty stream.
+    zstreamReady = inflateInit(&zstream) == Z_OK;
+    if (predictorValue != 1) {
+        predictor.reset(
+            new RowPredictor(this, predictorValue, columns, colors, bitsPerComponent));
+    }
+}
+
+InflateStream::~InflateStream()
+{
+    if (zstreamReady) {
+        inflateEnd(&zstream);
+    }
+    input->release();
+}
+
+void InflateStream::readCompressedCopy()
+{
+    const size_t declared = input->windowLength();
+    size_t got = 0;
+    while (got < declared) {
+        size_t chunk = std::min(declared - got, std::max(kCopyChunk, got));
+        compressed.resize(got + chunk);
+        size_t n = input->readBytes(compressed.data() + got, chunk);
+        got += n;
+        if (n < chunk) {
+            break;
+        }
+    }
+    // Data that ends before its declared length is padded with 0xFF for zlib,
+    // as the byte reads' -1 would have been stored; the padding is bounded so
+    // that a huge Length cannot make a huge copy.
+    size_t padded = got + std::min(declared - got, kMaxShortInputFill);
+    compressed.resize(padded, 0xFF);
+}
+
+bool InflateStream::refill()
+{
+    readIndex = 0;
+    endIndex = 0;
+    if (finished) {
+        return false;
+    }
+    // One inflate call per step, as the data has always been cut: when a call
+    // fails, the bytes it produced are dropped, and only those.
+    while (endIndex + kInflateStep <= kInflateStep * kOutputSteps) {
+        if (!zstreamReady || zstream.avail_in == 0) {
+            finished = true;
+            break;
+        }
+        zstream.next_out = window.get() + endIndex;
+        zstream.avail_out = static_cast<uInt>(kInflateStep);
+        int result = inflate(&zstream, Z_FINISH);
+        size_t produced = kInflateStep - zstream.avail_out;
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+            finished = true;
+            break;
+        }
+        if (produced == 0) {
+            // With Z_FINISH a call that yields nothing can never yield more.
+            finished = true;
+            break;
+        }
+        endIndex += produced;
+        if (result == Z_STREAM_END) {
+            finished = true;
+            break;
+        }
+        if (produced < kInflateStep) {
+            // Input used up with room to spare: the next call finds no input.
+            continue;
+        }
+    }
+    return endIndex > 0;
+}
+
+int InflateStream::getRawChar()
+{
+    if (readIndex == endIndex && !refill()) {
+        return -1;
+    }
+    return window[readIndex++];
+}
+
+size_t InflateStream::readRaw(uint8_t* buffer, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        if (readIndex == endIndex && !refill()) {
+            break;
+        }
+        size_t n = std::min(count - done, endIndex - readIndex);
+        memcpy(buffer + done, window.get() + readIndex, n);
+        readIndex += n;
+        done += n;
+    }
+    return done;
+}
+
+int InflateStream::nextByte()
+{
+    return predictor ? predictor->nextByte() : getRawChar();
+}
+
+int InflateStream::peekByte()
+{
+    if (predictor) {
+        return predictor->peekByte();
+    }
+    if (readIndex == endIndex && !refill()) {
+        return -1;
+    }
+    return window[readIndex];
+}
+
+size_t InflateStream::readBytes(uint8_t* buffer, size_t count)
+{
+    return predictor ? predictor->readBytes(buffer, count) : readRaw(buffer, count);
+}
+
+void InflateStream::rewind()
+{
+}
+
+PdfDictionary* InflateStream::dictionary()
+{
+    return input->dictionary();
+}
+
+uint32_t InflateStream::position()
+{
+    return input->position();
+}
+
+void InflateStream::seek(int32_t, int)
+{
+}
+
+uint32_t InflateStream::windowStart()
+{
+    return input->windowStart();
+}
+
+void InflateStream::shiftWindow(int32_t delta)
+{
+    input->shiftWindow(delta);
+}
+
+uint32_t InflateStream::windowLength()
+{
+    return input->windowLength();
+}
+
+PdfStream* InflateStream::openWindow(uint32_t, uint32_t, const PdfObject&)
+{
+    return nullptr;
+}

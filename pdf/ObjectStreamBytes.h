@@ -1,0 +1,50 @@
+// ObjectStreamBytes: the decoded data of one object stream, header included,
+// with the member table of its header. The merge engine copies members from
+// it verbatim (XrefTable::compressedObjectBytes); the parsed cache is built
+// from the same bytes, so a stream is decoded once per cache.
+#ifndef CORVEX_PDF_OBJECTSTREAMBYTES_H
+#define CORVEX_PDF_OBJECTSTREAMBYTES_H
+
+#include <cstdint>
+#include <vector>
+
+class PdfObject;
+class PdfStream;
+class XrefTable;
+
+class ObjectStreamBytes
+{
+public:
+    // Fetches stream streamNumber through xref and decodes it. A stream that
+    // cannot be had, or whose N, First or header pairs are unusable, gives an
+    // empty member table (count 0). Decoding and parse errors pass through.
+    ObjectStreamBytes(XrefTable& xref, int32_t streamNumber);
+    virtual ~ObjectStreamBytes();
+    ObjectStreamBytes(const ObjectStreamBytes&) = delete;
+    ObjectStreamBytes& operator=(const ObjectStreamBytes&) = delete;
+
+    // The text of member index, when its recorded number is num and its byte
+    // range lies within the data; null otherwise. The last member runs to the
+    // end of the data.
+    const uint8_t* bytesAt(int32_t index, int32_t num, int32_t& length) const;
+
+    // A new byte source over data[start, end) (count 1, owned by the caller).
+    // Both ends are clamped to the data.
+    PdfStream* openSlice(int64_t start, int64_t end) const;
+
+    int32_t dataLength() const { return static_cast<int32_t>(data.size()); }
+    // Where the header ends: First, or the data length when the data is shorter.
+    int32_t headerEnd() const;
+
+    int32_t streamNumber;
+    int32_t count = 0;
+    std::vector<int32_t> objectNumbers;
+    std::vector<uint8_t> data;
+    int32_t first = 0;
+    std::vector<int32_t> offsets; // relative to first
+
+private:
+    void readHeader(XrefTable& xref, PdfObject& streamObject);
+};
+
+#endif

@@ -1,0 +1,381 @@
+// The lexer of the parser: bytes of a PdfStream to tokens. It keeps no state
+// between tokens and throws nothing: stray delimiters come out as Error
+// tokens, unterminated strings and comments end at the end of the input, and
+// malformed hexadecimal digits count as 0.
+#include "PdfParser.h"
+
+#include "PdfStream.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace
+{
+enum CharClass : uint8_t
+{
+    Regular = 0,
+    WhiteSpace = 1,
+    Delimiter = 2,
+};
+
+struct CharClassTable
+{
+    CharClass entries[256];
+    constexpr CharClassTable() : entries()
+    {
+        for (int c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) {
+            entries[c] = WhiteSpace;
+        }
+        for (char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) {
+            entries[static_cast<unsigned char>(c)] = Delimiter;
+        }
+    }
+};
+
+constexpr CharClassTable charClass;
+
+bool isRegular(int c)
+{
+    return c >= 0 && charClass.entries[c] == Regular;
+}
+
+bool isWhiteSpace(int c)
+{
+    return c >= 0 && charClass.entries[c] == WhiteSpace;
+}
+
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The value of a hexadecimal digit, -1 for any other byte.
+int hexValue(int c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// A literal string never takes a zero byte in; hexadecimal strings and names
+// take it, and their text then ends there when the token is made.
+void appendByte(std::string& text, int c)
+{
+    if ((c & 0xFF) != 0) {
+        text.push_back(static_cast<char>(c & 0xFF));
+    }
+}
+
+void readLiteralString(PdfStream& source, PdfObject& out)
+{
+    std::string text;
+    int depth = 1;
+    for (;;) {
+        int c = source.nextByte();
+        if (c < 0) {
+            break;
+        }
+        if (c == '(') {
+            ++depth;
+            appendByte(text, c);
+        } else if (c == ')') {
+            if (--depth == 0) {
+                break;
+            }
+            appendByte(text, c);
+        } else if (c == '\\') {
+            int d = source.nextByte();
+            if (d < 0) {
+                break;
+            }
+            switch (d) {
+            case '\n':
+                break; // line continuation
+            case '\r':
+                if (source.peekByte() == '\n') {
+                    source.nextByte();
+                }
+                break;
+            case 'n':
+                appendByte(text, 0x0A);
+                break;
+            case 'r':
+                appendByte(text, 0x0D);
+                break;
+            case 't':
+                appendByte(text, 0x09);
+                break;
+            case 'b':
+                appendByte(text, 0x08);
+                break;
+            case 'f':
+                appendByte(text, 0x0C);
+                break;
+            default:
+                if (d >= '0' && d <= '7') {
+                    int value = d - '0';
+                    for (int digits = 1; digits < 3; ++digits) {
+                        int p = source.peekByte();
+                        if (p < '0' || p > '7') {
+                            break;
+                        }
+                        source.nextByte();
+                        value = value * 8 + (p - '0');
+                    }
+                    appendByte(text, value);
+                } else {
+                    appendByte(text, d);
+                }
+                break;
+            }
+        } else {
+            appendByte(text, c);
+        }
+    }
+    out.setString(text.c_str());
+}
+
+void readHexString(PdfStream& source, PdfObject& out)
+{
+    std::string text;
+    int pending = 0;
+    int count = 0;
+    for (;;) {
+        int c = source.nextByte();
+        if (c < 0 || c == '>') {
+            break;
+        }
+        if (isWhiteSpace(c)) {
+            continue;
+        }
+        int digit = hexValue(c);
+        pending = pending * 16 + (digit < 0 ? 0 : digit);
+        if (++count == 2) {
+            text.push_back(static_cast<char>(pending));
+            pending = 0;
+            count = 0;
+        }
+    }
+    if (count == 1) {
+        text.push_back(static_cast<char>(pending * 16));
+    }
+    out.setString(text.c_str());
+}
+
+// The value of the longest prefix of text that reads as a decimal number
+// (optional minus, digits, one point, digits), computed without the C
+// library so that no locale can change the decimal point.
+double realValue(const std::string& text)
+{
+    static const double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Beyond this many significant digits a double cannot tell them apart.
+    constexpr int kSignificantDigits = 19;
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0; // decimal exponent applied to the mantissa
+    bool seenPoint = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '.') {
+            if (seenPoint) {
+                break;
+            }
+            seenPoint = true;
+            continue;
+        }
+        if (mantissa == 0 && c == '0') {
+            if (seenPoint) {
+                --exponent; // leading zeros of the fraction
+            }
+            continue;
+        }
+        if (digits < kSignificantDigits) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            ++digits;
+            if (seenPoint) {
+                --exponent;
+            }
+        } else if (!seenPoint) {
+            ++exponent; // integer digits beyond the precision still scale
+        }
+    }
+    if (mantissa == 0) {
+        return 0.0;
+    }
+    double value = static_cast<double>(mantissa);
+    while (exponent > 0) {
+        int step = exponent > 22 ? 22 : exponent;
+        value *= powersOfTen[step];
+        exponent -= step;
+    }
+    while (exponent < 0) {
+        int step = -exponent > 22 ? 22 : -exponent;
+        value /= powersOfTen[step];
+        exponent += step;
+    }
+    return negative ? -value : value;
+}
+
+// Digit strings beyond the 32-bit range saturate at its ends.
+int32_t integerValue(const std::string& text)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value >= limit) {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+void readNumber(PdfStream& source, int first, PdfObject& out)
+{
+    std::string text(1, static_cast<char>(first));
+    bool real = first == '.';
+    for (;;) {
+        int p = source.peekByte();
+        if (p == '.') {
+            real = true;
+        } else if (!isDigit(p)) {
+            break;
+        }
+        source.nextByte();
+        text.push_back(static_cast<char>(p));
+    }
+    if (real) {
+        out.setReal(realValue(text));
+    } else {
+        out.setInteger(integerValue(text));
+    }
+}
+
+void readName(PdfStream& source, PdfObject& out)
+{
+    std::string text;
+    for (;;) {
+        int p = source.peekByte();
+        if (!isRegular(p)) {
+            break;
+        }
+        source.nextByte();
+        if (p == '#') {
+            int high = hexValue(source.peekByte());
+            if (high >= 0) {
+                source.nextByte();
+                int low = hexValue(source.nextByte());
+                text.push_back(static_cast<char>(high * 16 + (low < 0 ? 0 : low)));
+                continue;
+            }
+        }
+        text.push_back(static_cast<char>(p));
+    }
+    out.setName(text.c_str());
+}
+
+void readBareWord(PdfStream& source, int first, PdfObject& out)
+{
+    std::string text(1, static_cast<char>(first));
+    while (isRegular(source.peekByte())) {
+        text.push_back(static_cast<char>(source.nextByte()));
+    }
+    if (text == "true") {
+        out.setBoolean(true);
+    } else if (text == "false") {
+        out.setBoolean(false);
+    } else if (text == "null") {
+        out.setNull();
+    } else {
+        out.setKeyword(text.c_str());
+    }
+}
+} // namespace
+
+void PdfParser::readToken(PdfStream& source, PdfObject& out)
+{
+    int c;
+    bool inComment = false;
+    for (;;) {
+        c = source.nextByte();
+        if (c < 0) {
+            out.clear();
+            out.kind = PdfObjectKind::EndOfFile;
+            return;
+        }
+        if (inComment) {
+            inComment = c != '\r' && c != '\n';
+        } else if (c == '%') {
+            inComment = true;
+        } else if (!isWhiteSpace(c)) {
+            break;
+        }
+    }
+
+    switch (c) {
+    case '(':
+        readLiteralString(source, out);
+        return;
+    case '/':
+        readName(source, out);
+        return;
+    case '<':
+        if (source.peekByte() == '<') {
+            source.nextByte();
+            out.setKeyword("<<");
+        } else {
+            readHexString(source, out);
+        }
+        return;
+    case '>':
+        if (source.peekByte() == '>') {
+            source.nextByte();
+            out.setKeyword(">>");
+            return;
+        }
+        break; // Error
+    case ')':
+    case '{':
+    case '}':
+        break; // Error
+    case '[':
+        out.setKeyword("[");
+        return;
+    case ']':
+        out.setKeyword("]");
+        return;
+    default:
+        if (c == '-' || c == '.' || isDigit(c)) {
+            readNumber(source, c, out);
+        } else {
+            readBareWord(source, c, out);
+        }
+        return;
+    }
+    out.clear();
+    out.kind = PdfObjectKind::Error;
+}

@@ -1,0 +1,181 @@
+#include "PdfParser.h"
+
+#include "CPdfException.h"
+#include "PdfMessages.h"
+#include "PdfStream.h"
+#include "StreamFilters.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+// Arrays and dictionaries nest by recursion; deeper input is refused before
+// it can exhaust the stack. Real files nest a handful of levels.
+constexpr int kMaxNestingDepth = 256;
+
+// Holds one reference to a stream until it is handed on.
+struct StreamReleaser
+{
+    void operator()(PdfStream* stream) const { stream->release(); }
+};
+using StreamHolder = std::unique_ptr<PdfStream, StreamReleaser>;
+
+// After "stream": the rest of that line, ended by LF, CR LF or a lone CR.
+void skipLine(PdfStream& source)
+{
+    for (;;) {
+        int c = source.nextByte();
+        if (c < 0 || c == '\n') {
+            return;
+        }
+        if (c == '\r') {
+            if (source.peekByte() == '\n') {
+                source.nextByte();
+            }
+            return;
+        }
+    }
+}
+} // namespace
+
+PdfParser::PdfParser(XrefTable* resolver, PdfStream* source) : resolver(resolver), source(source)
+{
+    readToken(*source, current);
+    readToken(*source, lookahead);
+}
+
+PdfParser::~PdfParser()
+{
+    source->release();
+}
+
+void PdfParser::shift()
+{
+    current = std::move(lookahead);
+    readToken(*source, lookahead);
+}
+
+void PdfParser::getObject(PdfObject& out)
+{
+    getObjectAtDepth(out, 0);
+}
+
+void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
+{
+    if (PdfObject::isKeyword(current, "[")) {
+        if (depth >= kMaxNestingDepth) {
+            throw CPdfException(PdfMessages::FileDamaged);
+        }
+        shift();
+        out.setNewArray(resolver);
+        // The end of the input ends an unterminated array.
+        while (!PdfObject::isKeyword(current, "]") && current.kind != PdfObjectKind::EndOfFile) {
+            PdfObject element;
+            getObjectAtDepth(element, depth + 1);
+            out.value.array->append(element);
+        }
+        shift();
+        return;
+    }
+
+    if (PdfObject::isKeyword(current, "<<")) {
+        if (depth >= kMaxNestingDepth) {
+            throw CPdfException(PdfMessages::FileDamaged);
+        }
+        shift();
+        out.setNewDictionary(resolver);
+        // Malformed entries are skipped: tokens in key position that are no
+        // Name, and keys followed by an Error token. The end of the input
+        // ends an unterminated dictionary.
+        while (!PdfObject::isKeyword(current, ">>") &&
+               current.kind != PdfObjectKind::EndOfFile) {
+            if (current.kind != PdfObjectKind::Name) {
+                shift();
+                continue;
+            }
+            std::string key = current.text();
+            shift();
+            if (current.kind == PdfObjectKind::Error) {
+                continue;
+            }
+            if (current.kind == PdfObjectKind::EndOfFile) {
+                break;
+            }
+            PdfObject value;
+            getObjectAtDepth(value, depth + 1);
+            out.value.dictionary->add(key.c_str(), value);
+        }
+        if (PdfObject::isKeyword(current, ">>") && PdfObject::isKeyword(lookahead, "stream")) {
+            PdfStream* stream = makeStream(out);
+            if (stream) {
+                out.setStream(stream); // replaces the dictionary
+                stream->release();
+            } else {
+                out.clear();
+                out.kind = PdfObjectKind::Error;
+            }
+            return;
+        }
+        shift();
+        return;
+    }
+
+    if (current.kind == PdfObjectKind::Integer) {
+        int32_t number = current.value.integer;
+        shift();
+        if (current.kind == PdfObjectKind::Integer && PdfObject::isKeyword(lookahead, "R")) {
+            out.setReference(number, current.value.integer);
+            shift();
+            shift();
+        } else {
+            out.setInteger(number);
+        }
+        return;
+    }
+
+    out = std::move(current);
+    shift();
+}
+
+PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
+{
+    skipLine(*source);
+    const uint32_t start = source->position();
+
+    PdfObject length;
+    dictionaryObject.value.dictionary->lookup("Length", length);
+    if (length.kind != PdfObjectKind::Integer) {
+        return nullptr;
+    }
+    const int32_t n = length.value.integer;
+
+    // Sources that are no file window (decoded data) cannot hold a stream.
+    StreamHolder raw(source->openWindow(start, static_cast<uint32_t>(n), dictionaryObject));
+    if (!raw) {
+        return nullptr;
+    }
+    StreamHolder result(applyFilters(raw.get(), dictionaryObject));
+    if (result) {
+        raw.release(); // result is raw itself or a decoder that took it over
+    } else {
+        raw.reset();
+    }
+
+    // Computed wide: a Length that leads outside the file's offsets moves to
+    // the end of the file, where "endstream" is missing.
+    int64_t end = int64_t(start) + n;
+    if (end < 0 || end > INT32_MAX) {
+        source->seek(0, SEEK_END);
+    } else {
+        source->seek(static_cast<int32_t>(end), SEEK_SET);
+    }
+    shift();
+    shift();
+    if (!PdfObject::isKeyword(current, "endstream")) {
+        throw CPdfException(PdfMessages::MissingEndstream);
+    }
+    shift();
+    return result.release();
+}

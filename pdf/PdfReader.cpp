@@ -1,0 +1,94 @@
+// PdfReader: opens one input file, finds its "%PDF-" marker and loads its
+// cross-reference. A failed open closes everything it made.
+#include "PdfReader.h"
+
+#include "CPdfException.h"
+#include "FileWindowStream.h"
+#include "PdfMessages.h"
+#include "PdfObject.h"
+#include "XrefTable.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The header is looked for in the first bytes of the file only.
+constexpr int kHeaderScanLength = 1023;
+constexpr char kHeaderMarker[] = "%PDF-";
+constexpr int kHeaderMarkerLength = 5;
+// The last place at which a marker is looked for: a marker that starts at
+// byte 1018 or later is not taken, and its file's offsets count from byte 0.
+constexpr int kLastHeaderStart = 1017;
+
+std::string cantOpenMessage(const char* path, int error)
+{
+    int needed = std::snprintf(nullptr, 0, PdfMessages::CantOpenFile, path, error);
+    std::vector<char> text(size_t(needed > 0 ? needed : 0) + 1);
+    std::snprintf(text.data(), text.size(), PdfMessages::CantOpenFile, path, error);
+    return std::string(text.data());
+}
+
+// Bytes before the marker are allowed: the window then starts at the
+// marker, and every offset in the file counts from there.
+void scanHeader(PdfStream& window)
+{
+    unsigned char buffer[kHeaderScanLength + 1];
+    for (int i = 0; i < kHeaderScanLength; ++i) {
+        buffer[i] = static_cast<unsigned char>(window.nextByte());
+    }
+    buffer[kHeaderScanLength] = 0;
+    for (int i = 0; i <= kLastHeaderStart; ++i) {
+        if (std::memcmp(buffer + i, kHeaderMarker, kHeaderMarkerLength) == 0) {
+            window.shiftWindow(i);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+PdfReader::PdfReader() = default;
+
+PdfReader::~PdfReader()
+{
+    close();
+}
+
+void PdfReader::open(const char* path)
+{
+    file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        throw CPdfException(cantOpenMessage(path, errno));
+    }
+    try {
+        PdfObject noDictionary;
+        noDictionary.setNull();
+        window = new FileWindowStream(file, 0, 0, noDictionary);
+        scanHeader(*window);
+        xref = new XrefTable();
+        xref->load(window);
+    } catch (...) {
+        close();
+        throw;
+    }
+    isOpen = true;
+}
+
+void PdfReader::close()
+{
+    delete xref;
+    xref = nullptr;
+    if (window != nullptr) {
+        window->release();
+        window = nullptr;
+    }
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    isOpen = false;
+}

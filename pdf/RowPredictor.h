@@ -1,0 +1,51 @@
+// RowPredictor: undoes the PNG row predictors (Predictor 10 and above, one
+// method tag per row) and the TIFF predictor 2 on the output of an
+// InflateStream. Other Predictor values still cut the data into rows and pass
+// them on unchanged. Parameters that make no row (zero or negative Columns,
+// Colors or BitsPerComponent, or rows larger than kMaxRowLength) make the
+// stream unreadable: it delivers no byte.
+#ifndef CORVEX_PDF_ROWPREDICTOR_H
+#define CORVEX_PDF_ROWPREDICTOR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class InflateStream;
+
+class RowPredictor
+{
+public:
+    // No image row comes near this; it keeps a hostile Columns value from
+    // allocating gigabytes.
+    static constexpr int64_t kMaxRowLength = 16 * 1024 * 1024;
+    // Widest sample the bit-level TIFF differencing handles.
+    static constexpr int32_t kMaxBitsPerComponent = 32;
+
+    RowPredictor(InflateStream* input, int32_t predictor, int32_t columns, int32_t colors,
+                 int32_t bitsPerComponent);
+
+    int nextByte();
+    int peekByte();
+    size_t readBytes(uint8_t* buffer, size_t count);
+
+private:
+    bool nextRow();
+    void undoPngRow(int tag);
+    void undoTiffRow();
+
+    InflateStream* input; // not owned: the decoder that owns this predictor
+    int32_t predictor;
+    int32_t colors;
+    int32_t bitsPerComponent;
+    int64_t valuesPerRow = 0;
+    size_t bytesPerPixel = 0;
+    size_t rowLength = 0;   // 0: the parameters make no row, nothing is delivered
+    std::vector<uint8_t> row;      // bytes 0..bytesPerPixel-1 stay zero
+    std::vector<uint8_t> previous; // the row before, same layout
+    std::vector<uint8_t> raw;      // one row as inflated, before prediction
+    size_t readIndex;
+    bool ended = false;
+};
+
+#endif

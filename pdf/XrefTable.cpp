@@ -1,0 +1,184 @@
+// XrefTable: loading the cross-reference along the Prev chain, checking the
+// newest trailer, and handing out objects by number. The sections themselves
+// are read in XrefTable_sections.cpp.
+#include "XrefTable.h"
+
+#include "CPdfException.h"
+#include "ObjectStreamBytes.h"
+#include "ObjectStreamCache.h"
+#include "PdfMessages.h"
+#include "PdfParser.h"
+#include "PdfStream.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// Cross-reference entries per byte of the file that a table may reach. A
+// classic entry takes 20 bytes and a cross-reference stream entry a few
+// bytes before compression; eight per byte leaves room for well-compressed
+// streams and sparse object numbers while keeping the table within a small
+// multiple of the file size, whatever Size, Index or a subsection claims.
+constexpr int64_t kEntriesPerFileByte = 8;
+constexpr int64_t kMinTableSize = 1024;
+
+// Fetches nest when a stream's Length, or an object stream's N or First, is
+// an indirect reference. Real files nest a few levels; a chain deeper than
+// this is treated as a missing object so that the stack stays bounded.
+constexpr size_t kMaxFetchDepth = 32;
+
+// Pushes a number onto a list of work in progress and pops it on every way out.
+class InProgress
+{
+public:
+    InProgress(std::vector<int32_t>& list, int32_t number) : list(list) { list.push_back(number); }
+    ~InProgress() { list.pop_back(); }
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+
+private:
+    std::vector<int32_t>& list;
+};
+
+bool contains(const std::vector<int32_t>& list, int32_t number)
+{
+    return std::find(list.begin(), list.end(), number) != list.end();
+}
+
+} // namespace
+
+XrefTable::XrefTable() = default;
+
+XrefTable::~XrefTable()
+{
+    objectCache.reset();
+    bytesCache.reset();
+    trailer.clear();
+}
+
+void XrefTable::load(PdfStream* newSource)
+{
+    source = newSource;
+    headerOffset = static_cast<int32_t>(source->windowStart());
+    source->seek(0, 2);
+    fileLength = source->position();
+    maxTableSize = std::max(int64_t(fileLength) * kEntriesPerFileByte, kMinTableSize);
+    maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
+
+    // A Prev that leads back to a section already read would repeat the
+    // chain forever; the chain simply ends there.
+    std::set<int64_t> sectionsRead;
+    int64_t offset = findStartXref();
+    for (;;) {
+        sectionsRead.insert(offset);
+        int64_t prevOffset = 0;
+        if (!readSection(offset, prevOffset) || sectionsRead.count(prevOffset) != 0) {
+            break;
+        }
+        offset = prevOffset;
+    }
+
+    PdfDictionary& dictionary = *trailer.value.dictionary;
+    PdfObject root;
+    dictionary.lookupRaw("Root", root);
+    if (root.kind != PdfObjectKind::Reference) {
+        throw CPdfException(PdfMessages::FileDamaged);
+    }
+    rootNum = root.value.reference.num;
+    rootGen = root.value.reference.gen;
+
+    PdfObject info;
+    dictionary.lookupRaw("Info", info);
+    if (info.kind == PdfObjectKind::Reference) {
+        infoNum = info.value.reference.num;
+        infoGen = info.value.reference.gen;
+    }
+
+    // The direct form is refused too: the data is encrypted either way.
+    PdfObject encrypt;
+    dictionary.lookupRaw("Encrypt", encrypt);
+    if (encrypt.kind == PdfObjectKind::Reference || encrypt.kind == PdfObjectKind::Dictionary) {
+        throw CPdfException(PdfMessages::FileEncrypted);
+    }
+
+    dictionary.resolver = this;
+}
+
+void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
+{
+    if (num < 0 || size_t(num) >= entryTable.size() || fetchesInProgress.size() >= kMaxFetchDepth ||
+        contains(fetchesInProgress, num)) {
+        out.setNull();
+        return;
+    }
+    const XrefEntry entry = entryTable[size_t(num)];
+    InProgress fetching(fetchesInProgress, num);
+
+    if (entry.kind == XrefEntryKind::InUse) {
+        if (gen != entry.generation) {
+            out.setNull();
+            return;
+        }
+        PdfParser parser(this, openWindowAt(entry.offset));
+        PdfObject number;
+        PdfObject generation;
+        PdfObject keyword;
+        parser.getObject(number);
+        parser.getObject(generation);
+        parser.getObject(keyword);
+        if (number.kind != PdfObjectKind::Integer || number.value.integer != num ||
+            generation.kind != PdfObjectKind::Integer || generation.value.integer != gen ||
+            !PdfObject::isKeyword(keyword, "obj")) {
+            out.setNull();
+            return;
+        }
+        parser.getObject(out);
+        return;
+    }
+
+    if (entry.kind == XrefEntryKind::Compressed && gen == 0) {
+        int32_t streamNumber = entry.offset;
+        if (!objectCache || objectCache->streamNumber != streamNumber) {
+            if (contains(streamsBeingBuilt, streamNumber)) {
+                out.setNull();
+                return;
+            }
+            objectCache.reset();
+            InProgress building(streamsBeingBuilt, streamNumber);
+            const ObjectStreamBytes* decoded =
+                bytesCache && bytesCache->streamNumber == streamNumber ? bytesCache.get() : nullptr;
+            std::unique_ptr<ObjectStreamCache> built(
+                new ObjectStreamCache(*this, streamNumber, decoded));
+            objectCache = std::move(built);
+        }
+        objectCache->objectAt(entry.generation, num, out);
+        return;
+    }
+
+    out.setNull();
+}
+
+const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)
+{
+    if (num < 0 || size_t(num) >= entryTable.size()) {
+        throw CPdfException(PdfMessages::CorruptedType2);
+    }
+    const XrefEntry entry = entryTable[size_t(num)];
+    // Only a compressed entry names an object stream; the offset of any
+    // other entry is no stream number.
+    if (gen != 0 || entry.kind != XrefEntryKind::Compressed) {
+        return nullptr;
+    }
+    int32_t streamNumber = entry.offset;
+    if (!bytesCache || bytesCache->streamNumber != streamNumber) {
+        if (contains(streamsBeingBuilt, streamNumber)) {
+            return nullptr;
+        }
+        bytesCache.reset();
+        InProgress building(streamsBeingBuilt, streamNumber);
+        std::unique_ptr<ObjectStreamBytes> built(new ObjectStreamBytes(*this, streamNumber));
+        bytesCache = std::move(built);
+    }
+    return bytesCache->bytesAt(entry.generation, num, length);
+}

@@ -1,0 +1,364 @@
+// Reading the cross-reference sections of an XrefTable: the "startxref"
+// offset, classic tables with their trailers, cross-reference streams, and
+// the stream that a hybrid-reference trailer names in XRefStm.
+//
+// Format notes:
+// - Sections are read newest first and an entry is written only while it is
+//   still undefined (offset -1), so the newest definition of an object wins.
+// - Entries of a classic table are read as tokens, not as 20-byte records:
+//   any white space between the numbers and keywords is accepted.
+// - Sizes come from the file and are not trusted: a subsection, Size or
+//   Index pair that would make the table larger than the file could justify
+//   is refused with the section's own parse message (see maxTableSize).
+#include "XrefTable.h"
+
+#include "CPdfException.h"
+#include "PdfMessages.h"
+#include "PdfParser.h"
+#include "PdfStream.h"
+
+#include <cstring>
+
+namespace {
+
+// The tail of the file searched for "startxref".
+constexpr int32_t kTailLength = 1023;
+constexpr char kStartXref[] = "startxref";
+constexpr int32_t kStartXrefLength = 9;
+
+// A number after "startxref" that is larger than any file offset: it stops
+// accumulating digits so that no overflow can happen.
+constexpr int64_t kStartXrefCeiling = int64_t(1) << 40;
+
+// Widths of the three fields of a cross-reference stream entry.
+constexpr int kStreamFieldCount = 3;
+
+bool isStartXrefSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One big-endian field of a cross-reference stream entry. A width of 0 or
+// less reads nothing and gives 0; wider than 4 bytes keeps the low 32 bits.
+int32_t readStreamField(PdfStream& data, int32_t width)
+{
+    uint32_t value = 0;
+    for (int32_t i = 0; i < width; ++i) {
+        int c = data.nextByte();
+        if (c < 0) {
+            throw CPdfException(PdfMessages::XrefStreamUnexpectedEof);
+        }
+        value = value * 256u + static_cast<uint32_t>(c);
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+PdfStream* XrefTable::openWindowAt(int64_t offset)
+{
+    // An offset outside the file gives an empty window: the caller then
+    // meets the end of the data and reports its own parse message.
+    int64_t absolute = int64_t(headerOffset) + offset;
+    if (absolute < 0 || absolute > int64_t(fileLength)) {
+        absolute = fileLength;
+    }
+    PdfObject noDictionary;
+    noDictionary.setNull();
+    return source->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary);
+}
+
+void XrefTable::growTable(int64_t size)
+{
+    if (size > int64_t(entryTable.size())) {
+        entryTable.resize(static_cast<size_t>(size));
+    }
+}
+
+int64_t XrefTable::findStartXref()
+{
+    if (fileLength >= uint32_t(kTailLength)) {
+        source->seek(-kTailLength, 2);
+    } else {
+        source->seek(0, 0);
+    }
+    char tail[kTailLength + 1];
+    int32_t n = 0;
+    while (n < kTailLength) {
+        int c = source->nextByte();
+        if (c < 0) {
+            break;
+        }
+        tail[n++] = c == 0 ? ' ' : static_cast<char>(c);
+    }
+    tail[n] = '\0';
+
+    int64_t value = 0;
+    for (int32_t i = n - kStartXrefLength; i >= 0; --i) {
+        if (std::memcmp(tail + i, kStartXref, kStartXrefLength) != 0) {
+            continue;
+        }
+        int32_t p = i + kStartXrefLength;
+        while (p < n && isStartXrefSpace(static_cast<unsigned char>(tail[p]))) {
+            ++p;
+        }
+        bool negative = false;
+        if (p < n && (tail[p] == '-' || tail[p] == '+')) {
+            negative = tail[p] == '-';
+            ++p;
+        }
+        while (p < n && tail[p] >= '0' && tail[p] <= '9') {
+            if (value < kStartXrefCeiling) {
+                value = value * 10 + (tail[p] - '0');
+            }
+            ++p;
+        }
+        if (negative) {
+            value = -value;
+        }
+        break;
+    }
+    if (value == 0) {
+        throw CPdfException(PdfMessages::FileDamaged);
+    }
+    return value;
+}
+
+bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
+{
+    PdfParser parser(nullptr, openWindowAt(offset));
+    PdfObject first;
+    parser.getObject(first);
+    if (PdfObject::isKeyword(first, "xref")) {
+        return readTableSection(parser, prevOffset);
+    }
+    if (first.kind != PdfObjectKind::Integer) {
+        throw CPdfException(PdfMessages::CantParseXref);
+    }
+    PdfObject generation;
+    parser.getObject(generation);
+    if (generation.kind != PdfObjectKind::Integer) {
+        throw CPdfException(PdfMessages::CantParseXrefStream);
+    }
+    PdfObject keyword;
+    parser.getObject(keyword);
+    if (!PdfObject::isKeyword(keyword, "obj")) {
+        throw CPdfException(PdfMessages::CantParseXrefStream);
+    }
+    PdfObject stream;
+    parser.getObject(stream);
+    if (stream.kind != PdfObjectKind::Stream) {
+        throw CPdfException(PdfMessages::CantParseXrefStream);
+    }
+    return readStreamSection(*stream.value.stream, true, prevOffset);
+}
+
+bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
+{
+    for (;;) {
+        PdfObject firstObject;
+        parser.getObject(firstObject);
+        if (PdfObject::isKeyword(firstObject, "trailer")) {
+            break;
+        }
+        PdfObject countObject;
+        if (firstObject.kind == PdfObjectKind::Integer) {
+            parser.getObject(countObject);
+        }
+        if (firstObject.kind != PdfObjectKind::Integer ||
+            countObject.kind != PdfObjectKind::Integer) {
+            throw CPdfException(PdfMessages::CantParseXrefTable);
+        }
+        int64_t first = firstObject.value.integer;
+        int64_t count = countObject.value.integer;
+        // Every listed entry takes bytes of the file, so a count beyond the
+        // file size cannot be true.
+        if (first < 0 || count < 0 || count > int64_t(fileLength) || first + count > maxTableSize) {
+            throw CPdfException(PdfMessages::CantParseXrefTable);
+        }
+        growTable(first + count);
+        for (int64_t n = first; n < first + count; ++n) {
+            PdfObject offset;
+            PdfObject generation;
+            PdfObject keyword;
+            parser.getObject(offset);
+            parser.getObject(generation);
+            parser.getObject(keyword);
+            XrefEntryKind kind;
+            if (PdfObject::isKeyword(keyword, "n")) {
+                kind = XrefEntryKind::InUse;
+            } else if (PdfObject::isKeyword(keyword, "f")) {
+                kind = XrefEntryKind::Free;
+            } else {
+                throw CPdfException(PdfMessages::CantParseXrefTable);
+            }
+            if (offset.kind != PdfObjectKind::Integer ||
+                generation.kind != PdfObjectKind::Integer) {
+                throw CPdfException(PdfMessages::CantParseXrefTable);
+            }
+            XrefEntry& entry = entryTable[static_cast<size_t>(n)];
+            if (entry.offset == -1) {
+                entry.offset = offset.value.integer;
+                entry.generation = generation.value.integer;
+                entry.kind = kind;
+            }
+        }
+    }
+
+    PdfObject sectionTrailer;
+    parser.getObject(sectionTrailer);
+    if (sectionTrailer.kind != PdfObjectKind::Dictionary) {
+        throw CPdfException(PdfMessages::TrailerWrongType);
+    }
+    if (trailer.kind == PdfObjectKind::None) {
+        trailer.copyFrom(sectionTrailer);
+    }
+    PdfDictionary& dictionary = *sectionTrailer.value.dictionary;
+
+    // A hybrid-reference file lists the objects of its object streams only
+    // in the stream that XRefStm names; its classic tables show them as free
+    // or leave them out. That stream belongs to this section, so it is read
+    // before the older sections of the Prev chain.
+    PdfObject hybridOffset;
+    dictionary.lookupRaw("XRefStm", hybridOffset);
+    if (hybridOffset.kind == PdfObjectKind::Integer) {
+        readHybridStream(hybridOffset.value.integer);
+    }
+
+    PdfObject prev;
+    dictionary.lookupRaw("Prev", prev);
+    if (prev.kind != PdfObjectKind::Integer) {
+        return false;
+    }
+    prevOffset = prev.value.integer;
+    return true;
+}
+
+void XrefTable::readHybridStream(int64_t offset)
+{
+    PdfParser parser(nullptr, openWindowAt(offset));
+    PdfObject number;
+    PdfObject generation;
+    PdfObject keyword;
+    PdfObject stream;
+    parser.getObject(number);
+    if (number.kind == PdfObjectKind::Integer) {
+        parser.getObject(generation);
+    }
+    if (generation.kind == PdfObjectKind::Integer) {
+        parser.getObject(keyword);
+    }
+    if (PdfObject::isKeyword(keyword, "obj")) {
+        parser.getObject(stream);
+    }
+    if (stream.kind != PdfObjectKind::Stream) {
+        throw CPdfException(PdfMessages::CantParseXrefStream);
+    }
+    int64_t ignoredPrev = 0;
+    readStreamSection(*stream.value.stream, false, ignoredPrev);
+}
+
+bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset)
+{
+    PdfDictionary* dictionary = stream.dictionary();
+    if (dictionary == nullptr) {
+        throw CPdfException(PdfMessages::CantParseXrefStream);
+    }
+
+    PdfObject size;
+    dictionary->lookupRaw("Size", size);
+    if (size.kind != PdfObjectKind::Integer || size.value.integer < 0 ||
+        size.value.integer > maxTableSize) {
+        throw CPdfException(PdfMessages::XrefStreamSizeWrongType);
+    }
+    growTable(size.value.integer);
+
+    PdfObject widthsObject;
+    dictionary->lookupRaw("W", widthsObject);
+    if (widthsObject.kind != PdfObjectKind::Array) {
+        throw CPdfException(PdfMessages::XrefStreamWWrongType);
+    }
+    PdfArray& widthsArray = *widthsObject.value.array;
+    if (widthsArray.size() < kStreamFieldCount) {
+        throw CPdfException(PdfMessages::XrefStreamWWrongLength);
+    }
+    int32_t widths[kStreamFieldCount];
+    for (int i = 0; i < kStreamFieldCount; ++i) {
+        PdfObject width;
+        widthsArray.get(i, width);
+        if (width.kind != PdfObjectKind::Integer) {
+            throw CPdfException(PdfMessages::XrefStreamWWrongType);
+        }
+        widths[i] = width.value.integer;
+    }
+
+    stream.rewind();
+
+    PdfObject index;
+    dictionary->lookupRaw("Index", index);
+    if (index.kind == PdfObjectKind::Array) {
+        PdfArray& pairs = *index.value.array;
+        int32_t k = pairs.size();
+        for (int32_t i = 0; i < k - 1; i += 2) {
+            PdfObject first;
+            PdfObject count;
+            pairs.get(i, first);
+            pairs.get(i + 1, count);
+            if (first.kind != PdfObjectKind::Integer || count.kind != PdfObjectKind::Integer) {
+                throw CPdfException(PdfMessages::XrefStreamIndexWrongType);
+            }
+            int64_t firstNumber = first.value.integer;
+            int64_t entryCount = count.value.integer;
+            if (firstNumber < 0 || entryCount < 0 || firstNumber + entryCount > maxTableSize) {
+                throw CPdfException(PdfMessages::XrefStreamIndexWrongType);
+            }
+            readStreamSubsection(stream, widths, firstNumber, entryCount);
+        }
+    } else {
+        readStreamSubsection(stream, widths, 0, size.value.integer);
+    }
+
+    if (!isChainSection) {
+        return false;
+    }
+    if (trailer.kind == PdfObjectKind::None) {
+        trailer.setDictionary(dictionary);
+    }
+    PdfObject prev;
+    dictionary->lookupRaw("Prev", prev);
+    if (prev.kind != PdfObjectKind::Integer) {
+        return false;
+    }
+    prevOffset = prev.value.integer;
+    return true;
+}
+
+void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
+                                     int64_t count)
+{
+    growTable(first + count);
+    for (int64_t n = first; n < first + count; ++n) {
+        int32_t type = widths[0] == 0 ? 1 : readStreamField(data, widths[0]);
+        int32_t field2 = readStreamField(data, widths[1]);
+        int32_t field3 = readStreamField(data, widths[2]);
+        XrefEntry& entry = entryTable[static_cast<size_t>(n)];
+        if (entry.offset != -1) {
+            continue;
+        }
+        switch (type) {
+        case 0:
+            entry.kind = XrefEntryKind::Free;
+            break;
+        case 1:
+            entry.kind = XrefEntryKind::InUse;
+            break;
+        case 2:
+            entry.kind = XrefEntryKind::Compressed;
+            break;
+        default:
+            throw CPdfException(PdfMessages::XrefStreamWrongEntryType);
+        }
+        entry.offset = field2;
+        entry.generation = field3;
+    }
+}

@@ -1,0 +1,121 @@
+// Small fixtures for the reader's unit tests: byte strings as files, token
+// and object descriptions to compare in tables, and Flate data from zlib.
+#ifndef CORVEX_TESTS_PDF_PDFTESTSUPPORT_H
+#define CORVEX_TESTS_PDF_PDFTESTSUPPORT_H
+
+#include "FileWindowStream.h"
+#include "PdfObject.h"
+#include "PdfStream.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <zlib.h>
+
+namespace pdftest
+{
+// An anonymous temporary file holding the given bytes.
+class TempFile
+{
+public:
+    explicit TempFile(const std::string& bytes) : file(std::tmpfile())
+    {
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            throw std::runtime_error("cannot write a temporary file");
+        }
+        std::fflush(file);
+    }
+    ~TempFile()
+    {
+        if (file) {
+            std::fclose(file);
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // A window over the whole file, as the document window is made.
+    PdfStream* openWhole() const { return new FileWindowStream(file, 0, 0, PdfObject()); }
+
+    FILE* file;
+};
+
+// Every byte up to the end, through nextByte.
+inline std::string drain(PdfStream& stream)
+{
+    std::string bytes;
+    for (int c = stream.nextByte(); c >= 0; c = stream.nextByte()) {
+        bytes.push_back(static_cast<char>(c));
+    }
+    return bytes;
+}
+
+inline std::string deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(&out[0]), &size,
+                 reinterpret_cast<const Bytef*>(data.data()),
+                 static_cast<uLong>(data.size())) != Z_OK) {
+        throw std::runtime_error("compress failed");
+    }
+    out.resize(size);
+    return out;
+}
+
+// A compact text for a token or object: I:42, R:1.5, S:abc, N:Type, K:<<,
+// B:1, null, Err, EOF, Ref:1 2, [..], <<key=value ..>>, Stream.
+inline std::string describe(const PdfObject& object)
+{
+    switch (object.kind) {
+    case PdfObjectKind::Boolean:
+        return "B:" + std::to_string(object.value.boolean);
+    case PdfObjectKind::Integer:
+        return "I:" + std::to_string(object.value.integer);
+    case PdfObjectKind::Real: {
+        char text[64];
+        std::snprintf(text, sizeof text, "R:%g", object.value.real);
+        return text;
+    }
+    case PdfObjectKind::String:
+        return "S:" + object.text();
+    case PdfObjectKind::Name:
+        return "N:" + object.text();
+    case PdfObjectKind::Keyword:
+        return "K:" + object.text();
+    case PdfObjectKind::Null:
+        return "null";
+    case PdfObjectKind::Error:
+        return "Err";
+    case PdfObjectKind::EndOfFile:
+        return "EOF";
+    case PdfObjectKind::None:
+        return "None";
+    case PdfObjectKind::Reference:
+        return "Ref:" + std::to_string(object.value.reference.num) + " " +
+               std::to_string(object.value.reference.gen);
+    case PdfObjectKind::Stream:
+        return "Stream";
+    case PdfObjectKind::Array: {
+        std::string text = "[";
+        const PdfArray& array = *object.value.array;
+        for (int32_t i = 0; i < array.size(); ++i) {
+            text += (i ? " " : "") + describe(array.at(i));
+        }
+        return text + "]";
+    }
+    case PdfObjectKind::Dictionary: {
+        std::string text = "<<";
+        bool first = true;
+        for (const auto& item : object.value.dictionary->sortedItems()) {
+            text += (first ? "" : " ") + item.first + "=" + describe(item.second);
+            first = false;
+        }
+        return text + ">>";
+    }
+    }
+    return "?";
+}
+} // namespace pdftest
+
+#endif

@@ -1,0 +1,203 @@
+// Objects stored in object streams: fetch through the parsed cache, and the
+// raw member text that compressedObjectBytes hands to the merge engine.
+#include "CPdfException.h"
+#include "PdfMessages.h"
+#include "PdfObject.h"
+#include "PdfReader.h"
+#include "PdfTestSupport.h"
+#include "XrefFixture.h"
+#include "XrefTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace xreftest;
+
+namespace {
+
+// Object stream 4 holds objects 5 and 6 (or what a case puts there); the
+// document's cross-reference stream is object 9.
+const std::string kHeader = "5 0 6 15 ";
+const std::string kMembers = "<< /Type /A >> [1 2 3]";
+const CompressedEntries kFiveAndSix = {{5, {4, 0}}, {6, {4, 1}}};
+
+std::string streamEntries(const std::string& header, const std::string& more = "")
+{
+    return "/Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " " + more;
+}
+
+std::string document(const std::string& entries, const std::string& data,
+                     const CompressedEntries& compressed = kFiveAndSix,
+                     const std::string& moreObjects = "")
+{
+    std::string body = minimalBody() + moreObjects + streamObject(4, entries, data);
+    return withStreamXref(body, 9, "/Root 1 0 R", compressed);
+}
+
+struct Opened
+{
+    explicit Opened(const std::string& bytes) : file(bytes) { reader.open(file.path.c_str()); }
+    XrefTable& xref() { return *reader.xref; }
+    std::string fetched(int32_t num, int32_t gen = 0)
+    {
+        PdfObject object;
+        xref().fetch(num, gen, object);
+        return pdftest::describe(object);
+    }
+    // The member text, or "none".
+    std::string bytes(int32_t num, int32_t gen = 0)
+    {
+        int32_t length = -1;
+        const uint8_t* text = xref().compressedObjectBytes(num, gen, length);
+        return text ? std::string(reinterpret_cast<const char*>(text), size_t(length)) : "none";
+    }
+
+    FixtureFile file;
+    PdfReader reader;
+};
+
+} // namespace
+
+TEST(ObjectStreamTest, FetchesMembersAndTheirText)
+{
+    for (bool compressed : {false, true}) {
+        std::string data = kHeader + kMembers;
+        std::string entries = streamEntries(kHeader);
+        if (compressed) {
+            data = pdftest::deflate(data);
+            entries += "/Filter /FlateDecode";
+        }
+        Opened doc(document(entries, data));
+        EXPECT_EQ(doc.fetched(5), "<<Type=N:A>>") << compressed;
+        EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]") << compressed;
+        EXPECT_EQ(doc.bytes(5), "<< /Type /A >> ") << compressed;
+        EXPECT_EQ(doc.bytes(6), "[1 2 3]") << compressed;
+    }
+}
+
+TEST(ObjectStreamTest, CachesOneStreamPerForm)
+{
+    std::string second = streamObject(8, "/Type /ObjStm /N 1 /First 4", "7 0 (seven)\n");
+    Opened doc(document(streamEntries(kHeader), kHeader + kMembers,
+                        {{5, {4, 0}}, {6, {4, 1}}, {7, {8, 0}}}, second));
+    // Streams 4, 8, 4 in turn: each is built again and still right.
+    EXPECT_EQ(doc.fetched(5), "<<Type=N:A>>");
+    EXPECT_EQ(doc.fetched(7), "S:seven");
+    EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
+    // A member's text stays valid while objects of other streams are fetched.
+    int32_t length = 0;
+    const uint8_t* text = doc.xref().compressedObjectBytes(5, 0, length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(doc.fetched(7), "S:seven");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), size_t(length)), "<< /Type /A >> ");
+    EXPECT_EQ(doc.bytes(7), "(seven)\n");
+    EXPECT_EQ(doc.bytes(6), "[1 2 3]");
+}
+
+TEST(ObjectStreamTest, MembersThatCannotBeHad)
+{
+    struct Case
+    {
+        const char* name;
+        std::string entries;
+        std::string data;
+        CompressedEntries compressed;
+        int32_t num;
+        int32_t gen;
+        std::string fetched;
+        std::string bytes;
+    };
+    const std::string data = kHeader + kMembers;
+    const std::string entries = streamEntries(kHeader);
+    const std::vector<Case> cases = {
+        {"generation 1", entries, data, kFiveAndSix, 5, 1, "null", "none"},
+        {"index at N", entries, data, {{5, {4, 2}}}, 5, 0, "null", "none"},
+        {"recorded number differs", entries, "9 0 6 15 " + kMembers, kFiveAndSix, 5, 0, "null",
+         "none"},
+        {"no N", "/First 9", data, kFiveAndSix, 6, 0, "null", "none"},
+        {"N 0", "/N 0 /First 9", data, kFiveAndSix, 6, 0, "null", "none"},
+        {"N a name", "/N /Two /First 9", data, kFiveAndSix, 6, 0, "null", "none"},
+        {"First missing", "/N 2", data, kFiveAndSix, 6, 0, "null", "none"},
+        {"header pair with a name", entries, "5 0 6 /X " + kMembers, kFiveAndSix, 5, 0, "null",
+         "none"},
+        {"N beyond the header", "/N 3 /First 9", data, kFiveAndSix, 5, 0, "null", "none"},
+        {"stream not a stream", entries, data, {{5, {3, 0}}}, 5, 0, "null", "none"},
+        {"stream number beyond the table", entries, data, {{5, {400, 0}}}, 5, 0, "null", "none"},
+        // The stream is itself stored in an object stream.
+        {"compressed object stream",
+         entries,
+         data,
+         {{4, {4, 0}}, {5, {4, 0}}},
+         5,
+         0,
+         "null",
+         "none"},
+        // N, First and Length that lead back into the stream being built.
+        {"N leads into the stream", "/N 6 0 R /First 9", "5 0 6 15 << /Type /A >> 2", kFiveAndSix,
+         5, 0, "null", "none"},
+        {"Length leads into the stream", entries + "/Length 6 0 R",
+         "5 0 6 15 << /Type /A >> 47     ", kFiveAndSix, 5, 0, "null", "none"},
+    };
+    for (const Case& c : cases) {
+        Opened doc(document(c.entries, c.data, c.compressed));
+        EXPECT_EQ(doc.fetched(c.num, c.gen), c.fetched) << c.name;
+        EXPECT_EQ(doc.bytes(c.num, c.gen), c.bytes) << c.name;
+        // The other form reached first gives the same answer.
+        Opened again(document(c.entries, c.data, c.compressed));
+        EXPECT_EQ(again.bytes(c.num, c.gen), c.bytes) << c.name;
+        EXPECT_EQ(again.fetched(c.num, c.gen), c.fetched) << c.name;
+    }
+}
+
+TEST(ObjectStreamTest, HeaderOffsetsAndSlices)
+{
+    struct Case
+    {
+        const char* name;
+        std::string entries;
+        std::string data;
+        std::string fetched5;
+        std::string fetched6;
+        std::string bytes5;
+        std::string bytes6;
+    };
+    const std::vector<Case> cases = {
+        {"first offset 5", "/N 2 /First 8", "5 5 6 9 junk (a) (b)  ", "S:a", "S:b", "(a) ",
+         "(b)  "},
+        {"N and First indirect", "/N 12 0 R /First 11 0 R", "5 0 6 15 << /Type /A >> [1 2 3]",
+         "<<Type=N:A>>", "[I:1 I:2 I:3]", "<< /Type /A >> ", "[1 2 3]"},
+        // Each member is parsed from its own slice: 5 ends before "0 R".
+        {"slice stops the look-ahead", "/N 2 /First 8", "5 0 6 2 7 0 R", "I:7", "I:0", "7 ", "0 R"},
+        // Offsets that go down: no text for 5; the parsed 5 runs to the end
+        // and 6 is then at the end of the data.
+        {"offsets not ascending", "/N 2 /First 8", "5 4 6 0 (b) (a)", "S:a", "EOF", "none",
+         "(b) (a)"},
+    };
+    for (const Case& c : cases) {
+        std::string more = "11 0 obj\n9\nendobj\n12 0 obj\n2\nendobj\n";
+        Opened doc(document(c.entries, c.data, kFiveAndSix, more));
+        EXPECT_EQ(doc.fetched(5), c.fetched5) << c.name;
+        EXPECT_EQ(doc.fetched(6), c.fetched6) << c.name;
+        EXPECT_EQ(doc.bytes(5), c.bytes5) << c.name;
+        EXPECT_EQ(doc.bytes(6), c.bytes6) << c.name;
+    }
+}
+
+TEST(ObjectStreamTest, NumbersOutsideTheTableAreCorrupted)
+{
+    Opened doc(document(streamEntries(kHeader), kHeader + kMembers));
+    int32_t size = int32_t(doc.xref().entries().size());
+    for (int32_t num : {-1, size}) {
+        int32_t length = 0;
+        try {
+            doc.xref().compressedObjectBytes(num, 0, length);
+            ADD_FAILURE() << num;
+        } catch (const CPdfException& error) {
+            EXPECT_STREQ(error.message(), PdfMessages::CorruptedType2) << num;
+        }
+    }
+    // An entry that is not compressed names no object stream.
+    EXPECT_EQ(doc.bytes(1), "none");
+}
