@@ -6,7 +6,7 @@
 #include "TextFormat.h"
 #include "resource.h"
 
-#include "Corvex.h"
+#include "Corvex_h.h"
 
 #include <commdlg.h>
 #include <objbase.h>

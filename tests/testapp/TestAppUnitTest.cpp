@@ -40,7 +40,7 @@ TEST(ComErrorText, FallbackTextsNameTheCode)
     const Case cases[] = {
         {0x80040200u, "IDispatch error #0"},
         {0x80040201u, "IDispatch error #1"},
-        {0x8004FFFFu, "IDispatch error #64999"},
+        {0x8004FFFFu, "IDispatch error #65023"},
         {0x800401FFu, "Unknown error 0x800401FF"}, // just below the IDispatch range
         {0x80050000u, "Unknown error 0x80050000"}, // just above it
         {0x80040154u, "Unknown error 0x80040154"}, // class not registered

@@ -40,10 +40,13 @@ wine_prefix_create()
     local machine loader server arch
     machine=$(pe_machine "$1")
     case "$machine" in
-    14c)
+    14c | 014c)
         loader=/usr/lib/wine/wine
-        server=/usr/lib/wine/wineserver32
         arch=win32
+        # Either server serves both kinds of program; the native one is quicker where the 32-bit
+        # loader runs under emulation.
+        server=/usr/lib/wine/wineserver32
+        [ -x /usr/lib/wine/wineserver64 ] && server=/usr/lib/wine/wineserver64
         ;;
     8664)
         loader=/usr/lib/wine/wine64
