@@ -7,7 +7,7 @@ set -euo pipefail
 
 native=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev qpdf mupdf-tools poppler-utils)
 windows=(g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev libwine-dev:i386 wine wine32:i386
-         xvfb x11-apps imagemagick fonts-wine)
+         xvfb x11-apps imagemagick fonts-wine g++-mingw-w64-x86-64 wine64)
 
 wanted=("${native[@]}")
 if [ "${1:-}" != "--native-only" ]; then

@@ -22,3 +22,11 @@ if [ -f cmake/mingw-i686.cmake ]; then
     cmake --build build/mingw -j "$jobs"
     ctest --test-dir build/mingw --output-on-failure
 fi
+
+# The same sources as 64-bit programs, so that their Wine tests run where the kernel cannot run
+# 32-bit programs (and the 32-bit build's Wine tests skip).
+if [ -f cmake/mingw-x86_64.cmake ]; then
+    cmake -S . -B build/mingw64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/mingw64 -j "$jobs"
+    ctest --test-dir build/mingw64 --output-on-failure
+fi

@@ -12,6 +12,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {

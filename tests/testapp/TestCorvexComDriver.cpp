@@ -39,8 +39,8 @@ void ok(bool condition, const char* file, int line, const char* format, ...)
 #define ok(condition, ...) ok((condition), __FILE__, __LINE__, __VA_ARGS__)
 
 // How long a window may take to appear or to go; generous, because the first COM call of a fresh
-// prefix loads a lot.
-constexpr DWORD kWaitMilliseconds = 30000;
+// prefix loads a lot, and the 32-bit loader may run under emulation.
+constexpr DWORD kWaitMilliseconds = 120000;
 constexpr DWORD kPollMilliseconds = 50;
 
 constexpr char kDialogClass[] = "#32770";

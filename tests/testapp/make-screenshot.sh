@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes a picture of TestCorvexCom's main dialog: the program runs under Wine on a private Xvfb
-# display, with no window manager, and the dialog's frame is cut out of a shot of the screen.
+# display with a black background and no window manager, and the dialog is cut out of a shot of
+# the screen.
 #
 #   make-screenshot.sh TestCorvexCom.exe OUTPUT.png
 #
@@ -38,7 +39,7 @@ for number in $(seq 91 140); do
     fi
 done
 [ -n "$display" ] || wine_skip "no free X display number"
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$WINE_TEST_DIR/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 800x600x24 -br -nolisten tcp >"$WINE_TEST_DIR/xvfb.log" 2>&1 &
 xvfb_pid=$!
 started=""
 for _ in $(seq 1 50); do
@@ -71,22 +72,34 @@ cp "$program" "$WINE_TEST_DIR/run/"
 (cd "$WINE_TEST_DIR/run" && "$WINE" "$(basename "$program")" >/dev/null 2>&1) &
 program_pid=$!
 
-# The dialog is the one top-level window named TestCorvexCom; wait until it has been painted.
+# The screen is black but for the dialog (no window manager, no desktop window): the picture is the
+# screen trimmed to what is not black, taken once two shots in a row agree, so that the dialog has
+# been painted completely.
+shot()
+{
+    xwd -root -display "$display" -silent >"$WINE_TEST_DIR/screen.xwd" 2>/dev/null &&
+        convert "xwd:$WINE_TEST_DIR/screen.xwd" -trim +repage -strip \
+            -define png:exclude-chunks=date,time "$WINE_TEST_DIR/$1" 2>/dev/null &&
+        convert "$WINE_TEST_DIR/$1" -format '%wx%h' info: 2>/dev/null
+}
+previous=""
 geometry=""
-for _ in $(seq 1 300); do
-    geometry=$(xwininfo -display "$display" -name TestCorvexCom 2>/dev/null |
-        awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-             /Width:/ {w=$NF} /Height:/ {h=$NF} END {if (w > 100) print w "x" h "+" x "+" y}') || true
-    [ -n "$geometry" ] && break
-    sleep 0.1
+for _ in $(seq 1 240); do
+    sleep 0.5
+    size=$(shot dialog.png) || continue
+    # A trimmed black screen leaves one pixel; the dialog is some hundred pixels wide.
+    [ "${size%x*}" -gt 100 ] || continue
+    if [ -n "$previous" ] && cmp -s "$WINE_TEST_DIR/dialog.png" "$WINE_TEST_DIR/previous.png"; then
+        geometry=$size
+        break
+    fi
+    previous=$size
+    cp "$WINE_TEST_DIR/dialog.png" "$WINE_TEST_DIR/previous.png"
 done
 if [ -z "$geometry" ]; then
     echo "FAIL: the dialog did not appear on $display"
     exit 1
 fi
-sleep 2
-xwd -root -display "$display" -silent >"$WINE_TEST_DIR/screen.xwd"
-convert "xwd:$WINE_TEST_DIR/screen.xwd" -crop "$geometry" +repage "$WINE_TEST_DIR/dialog.png"
 "$WINESERVER" -k >/dev/null 2>&1 || true
 wait "$program_pid" 2>/dev/null || true
 

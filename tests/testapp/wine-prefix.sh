@@ -3,6 +3,9 @@
 # it; everything lives below $WINE_TEST_DIR, which the EXIT trap removes after stopping the
 # prefix's own server (never any other prefix's).
 #
+# A new prefix takes minutes where the 32-bit loader runs under emulation, so the tests share one
+# made once per build (make-wine-template.sh) and copy it when WINE_TEMPLATE names it.
+#
 # Exit code 77 tells ctest that the test was skipped: the machine cannot run the program at all.
 
 WINE_SKIP=77
@@ -67,7 +70,15 @@ wine_prefix_create()
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     WINE="$loader"
-    "$WINE" wineboot -i >/dev/null 2>&1 || wine_skip "Wine could not make a prefix"
+    if [ -n "${WINE_TEMPLATE:-}" ] && [ -f "$WINE_TEMPLATE/system.reg" ]; then
+        cp -a "$WINE_TEMPLATE" "$WINEPREFIX"
+    else
+        # wineboot may report a failure of some optional step; the prefix is judged by its
+        # registry instead.
+        "$WINE" wineboot -i >"$WINE_TEST_DIR/wineboot.log" 2>&1 || true
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+        [ -f "$WINEPREFIX/system.reg" ] || wine_skip "Wine could not make a prefix: $(tail -3 "$WINE_TEST_DIR/wineboot.log")"
+    fi
 }
 
 # wine_set_graphics DRIVER: "null" runs windows with no display at all; the setting is read when
