@@ -112,14 +112,15 @@ INT_PTR ModalDialog::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     INT_PTR result = 0;
     if (onMessage(message, wParam, lParam, result)) {
-        // A few messages return their value straight from the dialog procedure; every other one
-        // through the dialog's message result.
+        // A few messages return their value straight from the dialog procedure, every other one
+        // through the dialog's message result. Not every dialog manager agrees on which, so those
+        // few get both.
+        SetWindowLongPtrA(m_window, DWLP_MSGRESULT, result);
         if (message == WM_QUERYDRAGICON || message == WM_CTLCOLORDLG ||
             message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT ||
             message == WM_CTLCOLORBTN) {
             return result;
         }
-        SetWindowLongPtrA(m_window, DWLP_MSGRESULT, result);
         return TRUE;
     }
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {

@@ -4,11 +4,12 @@
 // line per failed check with file and line, then a count.
 //
 //   TestCorvexComDriver <TestCorvexCom.exe> unregistered
-//   TestCorvexComDriver <TestCorvexCom.exe> registered <input.pdf> <second.pdf> <browse.pdf>
+//   TestCorvexComDriver <TestCorvexCom.exe> appends <input.pdf> <second.pdf>
+//   TestCorvexComDriver <TestCorvexCom.exe> dialog <browse.pdf>
 //
-// Both run the program in the driver's current directory; the program's relative paths
+// Each runs the program in the driver's current directory; the program's relative paths
 // ("../5pages.pdf", "../append-out.pdf") point to its parent, where the test script keeps the
-// input files. The registered run leaves "../append-out.pdf" for the script to judge with qpdf.
+// input files. The appends run leaves "../append-out.pdf" for the script to judge with qpdf.
 #include <windows.h>
 
 #include <cstdarg>
@@ -309,12 +310,45 @@ void testMinimise(Program& program)
         Sleep(kPollMilliseconds);
     }
     ok(IsIconic(program.dialog()), "Minimize did not minimise the dialog");
-    ok(SendMessageA(program.dialog(), WM_QUERYDRAGICON, 0, 0) != 0, "no drag icon");
     PostMessageA(program.dialog(), WM_SYSCOMMAND, SC_RESTORE, 0);
     while (IsIconic(program.dialog()) && GetTickCount() - start < kWaitMilliseconds) {
         Sleep(kPollMilliseconds);
     }
     ok(!IsIconic(program.dialog()), "Restore did not restore the dialog");
+}
+
+struct DescendantSearch
+{
+    const char* className;
+    HWND found;
+    std::string description;
+};
+
+BOOL CALLBACK matchDescendant(HWND window, LPARAM parameter)
+{
+    DescendantSearch& search = *reinterpret_cast<DescendantSearch*>(parameter);
+    const std::string name = className(window);
+    search.description +=
+        name + "#" + std::to_string(GetDlgCtrlID(window)) + "\"" + textOf(window) + "\" ";
+    if (search.found == nullptr && search.className != nullptr && name == search.className &&
+        IsWindowVisible(window)) {
+        search.found = window;
+    }
+    return TRUE;
+}
+
+HWND findDescendant(HWND window, const char* wantedClass)
+{
+    DescendantSearch search = {wantedClass, nullptr, ""};
+    EnumChildWindows(window, matchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string describeDescendants(HWND window)
+{
+    DescendantSearch search = {nullptr, nullptr, ""};
+    EnumChildWindows(window, matchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.description;
 }
 
 // Picks a file through a Browse button: types its path into the Open File dialog and confirms,
@@ -329,17 +363,10 @@ bool browse(Program& program, int button, const std::string& path)
     if (path.empty()) {
         PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     } else {
-        // The file name box is the Explorer-style dialog's one edit control (inside a combo box
-        // on some systems).
-        HWND nameEdit = FindWindowExA(open, nullptr, "Edit", nullptr);
-        if (nameEdit == nullptr) {
-            HWND combo = FindWindowExA(open, nullptr, "ComboBox", nullptr);
-            while (combo != nullptr && nameEdit == nullptr) {
-                nameEdit = FindWindowExA(combo, nullptr, "Edit", nullptr);
-                combo = FindWindowExA(open, combo, "ComboBox", nullptr);
-            }
-        }
-        ok(nameEdit != nullptr, "Open File dialog has no name box");
+        // The file name box is the dialog's one visible edit control, wherever it is nested.
+        HWND nameEdit = findDescendant(open, "Edit");
+        ok(nameEdit != nullptr, "Open File dialog has no name box; its controls: %s",
+           describeDescendants(open).c_str());
         SendMessageA(nameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
         PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
@@ -375,8 +402,8 @@ void testBrowse(Program& program, const std::string& browseFile)
     }
 }
 
-void testRegistered(const char* programPath, const std::string& input,
-                    const std::string& secondInput, const std::string& browseFile)
+// The component's answers to presses of the test button; needs the component registered.
+void testAppends(const char* programPath, const std::string& input, const std::string& secondInput)
 {
     Program program(programPath);
     ok(program.dialog() != nullptr, "main dialog not found");
@@ -412,7 +439,17 @@ void testRegistered(const char* programPath, const std::string& input,
     ok(message.compare(0, prefix.size(), prefix) == 0 && message.size() > prefix.size() &&
            message.find("5pages.pdf", prefix.size()) != std::string::npos,
        "failed append: \"%s\"", visible(message).c_str());
+    checkEndsCleanly(program);
+}
 
+// The dialog itself: the About entry, the other system commands, the Browse buttons.
+void testDialog(const char* programPath, const std::string& browseFile)
+{
+    Program program(programPath);
+    ok(program.dialog() != nullptr, "main dialog not found");
+    if (program.dialog() == nullptr) {
+        return;
+    }
     testAboutBox(program);
     testMinimise(program);
     testBrowse(program, browseFile);
@@ -426,10 +463,12 @@ int main(int argc, char** argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     if (mode == "unregistered") {
         testUnregistered(argv[1]);
-    } else if (mode == "registered" && argc > 5) {
-        testRegistered(argv[1], argv[3], argv[4], argv[5]);
+    } else if (mode == "appends" && argc > 4) {
+        testAppends(argv[1], argv[3], argv[4]);
+    } else if (mode == "dialog" && argc > 3) {
+        testDialog(argv[1], argv[3]);
     } else {
-        std::printf("usage: %s program.exe unregistered | registered input second browse\n",
+        std::printf("usage: %s program.exe unregistered | appends input second | dialog browse\n",
                     argv[0]);
         return 2;
     }

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Drives TestCorvexCom.exe under Wine, headless: first with the component unregistered, then
-# registered, pressing the test button on real PDF files and reading every message box. The output
-# the presses leave is judged by qpdf.
+# Drives TestCorvexCom.exe under Wine, headless, with TestCorvexComDriver.exe. One part per run:
+#   unregistered  the test button with no component registered: the COM error text
+#   appends       the test button with the component registered, on real PDF files; qpdf then
+#                 judges the output the presses leave
+#   dialog        the About entry, the other system commands and the Browse buttons
 #
-#   run-driven-test.sh TestCorvexCom.exe TestCorvexComDriver.exe CORPUS [Corvex.dll]
+#   run-driven-test.sh PART TestCorvexCom.exe TestCorvexComDriver.exe CORPUS [Corvex.dll]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-program=$1
-driver=$2
-corpus=$3
-component=${4:-}
+part=$1
+program=$2
+driver=$3
+corpus=$4
+component=${5:-}
 # shellcheck source=wine-prefix.sh
 . "$here/wine-prefix.sh"
+
+if [ "$part" = appends ] && [ -z "$component" ]; then
+    wine_skip "the appends need Corvex.dll, which this build does not make"
+fi
 
 wine_prefix_create "$program"
 wine_set_graphics null
@@ -26,46 +33,49 @@ input=gen-pair-tcpdf-a.pdf
 second=pdfkit.pdf
 browse=lo-writer-trivial.pdf
 cp "$corpus/$input" "$corpus/$second" "$corpus/$browse" "$work/"
-
-status=0
 cd "$work/run"
-echo "== component not registered"
-wine_run "$driver_win" "$program_win" unregistered || status=1
 
-if [ -z "$component" ]; then
-    echo "SKIPPED: the registered runs need Corvex.dll, which this build does not make"
-    exit $status
-fi
-cp "$component" "$work/bin/"
-component_win=$(windows_path "$work/bin/$(basename "$component")")
-wine_run regsvr32 /s "$component_win" || { echo "FAIL: regsvr32 could not register the component"; exit 1; }
+case "$part" in
+unregistered)
+    wine_run "$driver_win" "$program_win" unregistered
+    ;;
+dialog)
+    wine_run "$driver_win" "$program_win" dialog "../$browse"
+    ;;
+appends)
+    cp "$component" "$work/bin/"
+    wine_run regsvr32 /s "$(windows_path "$work/bin/$(basename "$component")")" ||
+        { echo "FAIL: regsvr32 could not register the component"; exit 1; }
+    status=0
+    wine_run "$driver_win" "$program_win" appends "../$input" "../$second" || status=1
 
-echo "== component registered"
-wine_run "$driver_win" "$program_win" registered "../$input" "../$second" "../$browse" || status=1
-
-# Two presses append the first file twice; the second field was only shown.
-expected=$((2 * $(qpdf --show-npages "$work/$input")))
-if [ ! -f "$work/append-out.pdf" ]; then
-    echo "FAIL: no ../append-out.pdf"
-    status=1
-else
-    pages=$(qpdf --show-npages "$work/append-out.pdf" || echo "unreadable")
+    # Two presses append the first file twice; the second field was only shown.
+    expected=$((2 * $(qpdf --show-npages "$work/$input")))
+    if [ ! -f "$work/append-out.pdf" ]; then
+        echo "FAIL: no ../append-out.pdf"
+        exit 1
+    fi
+    pages=$(qpdf --show-npages "$work/append-out.pdf" 2>/dev/null || echo "unreadable")
     if [ "$pages" != "$expected" ]; then
         echo "FAIL: ../append-out.pdf has $pages pages, expected $expected"
         status=1
     fi
-    # qpdf --check exits 3 for warnings only; 2 means errors.
+    # qpdf --check exits 3 for warnings only, 2 for errors.
     check=0
     qpdf --check "$work/append-out.pdf" >/dev/null 2>&1 || check=$?
     if [ "$check" = 2 ]; then
         echo "FAIL: qpdf finds errors in ../append-out.pdf"
         status=1
     fi
-fi
-leftovers=$(find "$work" -name 'temp_*.tmp' | wc -l)
-if [ "$leftovers" != 0 ]; then
-    echo "FAIL: $leftovers temporary files left behind"
-    status=1
-fi
-[ $status = 0 ] && echo "driven test passed"
-exit $status
+    leftovers=$(find "$work" -name 'temp_*.tmp' | wc -l)
+    if [ "$leftovers" != 0 ]; then
+        echo "FAIL: $leftovers temporary files left behind"
+        status=1
+    fi
+    exit $status
+    ;;
+*)
+    echo "unknown part '$part'"
+    exit 2
+    ;;
+esac
