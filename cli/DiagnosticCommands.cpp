@@ -11,12 +11,22 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 const char* const kDiagnosticUsage =
     "usage: corvex --show-xref FILE\n"
     "       corvex --show-object=N [--filtered-stream-data] FILE\n";
+
+const char* const kDiagnosticHelp =
+    "  --show-xref FILE        one line per in-use or compressed object:\n"
+    "                          N/G: uncompressed; offset = O  (O counted from %PDF-)\n"
+    "                          N/G: compressed; stream = S, index = I\n"
+    "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
+    "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
+    "These exit with status 2 when the reader refuses the file; its message goes\n"
+    "to standard error.\n";
 
 namespace {
 
@@ -27,6 +37,9 @@ constexpr size_t kShowObjectLength = sizeof(kShowObject) - 1;
 
 // Decoded stream data goes out in chunks of this size.
 constexpr size_t kCopyChunk = 64 * 1024;
+
+// Enough decimals to tell any two doubles of ordinary size apart.
+constexpr int kMaxRealDecimals = 20;
 
 struct DiagnosticRequest
 {
@@ -109,17 +122,18 @@ bool needsNameEscape(unsigned char c)
     return c < 0x21 || c > 0x7e || std::strchr("#%()/<>[]{}", c) != nullptr;
 }
 
+// The shortest fixed-point text that reads back as the same value, with at
+// least one decimal so that it stays a real: PDF syntax has no exponents.
 std::string formatReal(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10f", value);
-    std::string result(text);
-    size_t point = result.find('.');
-    if (point != std::string::npos) {
-        size_t last = result.find_last_not_of('0');
-        result.erase(std::max(last, point + 1) + 1);
+    char text[400];
+    for (int decimals = 1; decimals <= kMaxRealDecimals; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (std::strtod(text, nullptr) == value) {
+            break;
+        }
     }
-    return result;
+    return text;
 }
 
 void appendObject(std::string& out, const PdfObject& object)

@@ -13,6 +13,7 @@
 class PdfObject;
 
 extern const char* const kDiagnosticUsage;
+extern const char* const kDiagnosticHelp;
 
 // True when the arguments ask for a diagnostic command.
 bool isDiagnosticCommand(const Arguments& args);

@@ -2,6 +2,7 @@
 // main only dispatches: every command family recognises its own arguments.
 #include "CommandLine.h"
 #include "DiagnosticCommands.h"
+#include "MergeCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,12 +18,14 @@ struct CommandFamily
 {
     bool (*recognises)(const Arguments& args);
     int (*run)(const Arguments& args);
-    const char* usage;
+    const char* usage; // usage lines
+    const char* help;  // what the options do, for --help
 };
 
 // Add a family here; the first that recognises the arguments runs them.
 const CommandFamily kFamilies[] = {
-    {isDiagnosticCommand, runDiagnosticCommand, kDiagnosticUsage},
+    {isDiagnosticCommand, runDiagnosticCommand, kDiagnosticUsage, kDiagnosticHelp},
+    {isMergeCommand, runMergeCommand, kMergeUsage, kMergeHelp},
 };
 
 void printUsage(FILE* out)
@@ -37,15 +40,12 @@ void printHelp()
 {
     std::fputs("corvex: joins PDF files, and shows what its reader makes of one.\n\n", stdout);
     printUsage(stdout);
-    std::fputs("\n"
-               "  --show-xref FILE        one line per in-use or compressed object:\n"
-               "                          N/G: uncompressed; offset = O  (O counted from %PDF-)\n"
-               "                          N/G: compressed; stream = S, index = I\n"
-               "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
-               "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
-               "  --help, --version       this text, the version\n\n"
-               "Exit status: 0 on success, 2 for a usage error or a file the reader refuses\n"
-               "(its message goes to standard error).\n",
+    for (const CommandFamily& family : kFamilies) {
+        std::fputs("\n", stdout);
+        std::fputs(family.help, stdout);
+    }
+    std::fputs("\n  --help, --version       this text, the version\n"
+               "A usage error exits with status 2.\n",
                stdout);
 }
 

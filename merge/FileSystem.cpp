@@ -42,8 +42,7 @@ __declspec(dllimport) unsigned long __stdcall GetLastError(void);
 #include <unistd.h>
 #endif
 
-namespace FileSystem
-{
+namespace FileSystem {
 
 bool seek(FILE* file, uint64_t position, int origin)
 {
@@ -91,10 +90,10 @@ FILE* createExclusive(const char* path)
 #ifdef _WIN32
 static bool fileIdentity(const char* path, CorvexFileInformation& information)
 {
-    const unsigned long readAttributes = 0x80;          // FILE_READ_ATTRIBUTES
-    const unsigned long shareAll = 0x1 | 0x2 | 0x4;     // read, write, delete
-    const unsigned long openExisting = 3;               // OPEN_EXISTING
-    const unsigned long backupSemantics = 0x02000000;   // lets directories open too
+    const unsigned long readAttributes = 0x80;        // FILE_READ_ATTRIBUTES
+    const unsigned long shareAll = 0x1 | 0x2 | 0x4;   // read, write, delete
+    const unsigned long openExisting = 3;             // OPEN_EXISTING
+    const unsigned long backupSemantics = 0x02000000; // lets directories open too
     void* handle = CreateFileA(path, readAttributes, shareAll, nullptr, openExisting,
                                backupSemantics, nullptr);
     if (handle == reinterpret_cast<void*>(-1)) {
@@ -124,8 +123,8 @@ int replaceFile(const char* source, const char* target)
         return 0;
     }
     switch (GetLastError()) {
-    case 2:   // ERROR_FILE_NOT_FOUND
-    case 3:   // ERROR_PATH_NOT_FOUND
+    case 2: // ERROR_FILE_NOT_FOUND
+    case 3: // ERROR_PATH_NOT_FOUND
         return ENOENT;
     case 123: // ERROR_INVALID_NAME
         return EINVAL;

@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace FileSystem
-{
+namespace FileSystem {
 bool seek(FILE* file, uint64_t position, int origin);
 uint64_t tell(FILE* file);
 

@@ -15,9 +15,8 @@ size_t FingerprintTable::slotOf(int32_t count, uint32_t crc, int32_t generation)
     key ^= key >> 33;
     size_t mask = slots.size() - 1;
     size_t index = static_cast<size_t>(key) & mask;
-    while (slots[index].number != 0 &&
-           !(slots[index].count == count && slots[index].crc == crc &&
-             slots[index].generation == generation)) {
+    while (slots[index].number != 0 && !(slots[index].count == count && slots[index].crc == crc &&
+                                         slots[index].generation == generation)) {
         index = (index + 1) & mask;
     }
     return index;

@@ -5,6 +5,7 @@
 #ifndef CORVEX_MERGE_FINGERPRINTTABLE_H
 #define CORVEX_MERGE_FINGERPRINTTABLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -26,8 +26,8 @@ bool InputFile::open(const char* path)
         return false;
     }
     fileSize = FileSystem::tell(file);
-    window.clear();
-    windowStart = 0;
+    // The cache does the buffering; stdio's own buffer would only copy again.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return true;
 }
 
@@ -37,39 +37,47 @@ void InputFile::close()
         std::fclose(file);
         file = nullptr;
     }
-    window.clear();
-    window.shrink_to_fit();
+    for (Block& slot : slots) {
+        slot.number = UINT64_MAX;
+        slot.length = 0;
+        std::string().swap(slot.bytes);
+    }
     fileSize = 0;
 }
 
-bool InputFile::fillWindow(uint64_t position)
+const InputFile::Block* InputFile::block(uint64_t number)
 {
-    window.clear();
-    windowStart = position;
-    if (file == nullptr || position >= fileSize || !FileSystem::seek(file, position, SEEK_SET)) {
-        return false;
+    Block& slot = slots[number % BlockSlots];
+    if (slot.number == number) {
+        return &slot;
     }
-    size_t wanted = static_cast<size_t>(std::min<uint64_t>(WindowSize, fileSize - position));
-    window.resize(wanted);
-    size_t got = std::fread(&window[0], 1, wanted, file);
-    window.resize(got);
-    return got > 0;
+    slot.number = UINT64_MAX;
+    slot.length = 0;
+    uint64_t start = number * BlockSize;
+    if (file == nullptr || start >= fileSize || !FileSystem::seek(file, start, SEEK_SET)) {
+        return nullptr;
+    }
+    if (slot.bytes.size() < BlockSize) {
+        slot.bytes.resize(BlockSize);
+    }
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(BlockSize, fileSize - start));
+    size_t got = std::fread(&slot.bytes[0], 1, wanted, file);
+    if (got == 0) {
+        return nullptr;
+    }
+    slot.number = number;
+    slot.length = got;
+    return &slot;
 }
 
 size_t InputFile::read(uint64_t position, size_t count, std::string& out)
 {
     size_t copied = 0;
     while (copied < count && position < fileSize) {
-        if (position >= windowStart && position < windowStart + window.size()) {
-            size_t offset = static_cast<size_t>(position - windowStart);
-            size_t take = std::min(count - copied, window.size() - offset);
-            out.append(window, offset, take);
-            copied += take;
-            position += take;
-            continue;
-        }
         size_t remaining = count - copied;
-        if (remaining >= WindowSize) {
+        uint64_t number = position / BlockSize;
+        size_t offset = static_cast<size_t>(position % BlockSize);
+        if (remaining >= DirectReadSize && slots[number % BlockSlots].number != number) {
             // A large piece (stream data) goes straight into the caller's text.
             if (!FileSystem::seek(file, position, SEEK_SET)) {
                 break;
@@ -86,9 +94,14 @@ size_t InputFile::read(uint64_t position, size_t count, std::string& out)
             }
             continue;
         }
-        if (!fillWindow(position)) {
+        const Block* piece = block(number);
+        if (piece == nullptr || offset >= piece->length) {
             break;
         }
+        size_t take = std::min(remaining, piece->length - offset);
+        out.append(piece->bytes, offset, take);
+        copied += take;
+        position += take;
     }
     return copied;
 }
@@ -98,7 +111,8 @@ uint64_t InputFile::find(uint64_t start, const std::string& pattern)
     if (pattern.empty()) {
         return NotFound;
     }
-    const size_t chunkSize = WindowSize;
+    // The pattern is mostly a few bytes away: look near first, then widen.
+    size_t chunkSize = 256;
     std::string chunk;
     uint64_t position = start;
     while (position < fileSize) {
@@ -116,6 +130,7 @@ uint64_t InputFile::find(uint64_t start, const std::string& pattern)
         }
         // Keep the last pattern-length-minus-one bytes: a match may straddle chunks.
         position += got - (pattern.size() - 1);
+        chunkSize = std::min<size_t>(chunkSize * 2, 2 * BlockSize);
     }
     return NotFound;
 }

@@ -1,7 +1,7 @@
 // InputFile: one input opened for the merge's raw reads, owned by the job
-// and closed with it. Reads go through one large window of the file, so the
-// object texts that the passes take in file order cost few system calls;
-// positions are absolute file positions.
+// and closed with it. Reads go through a small cache of file blocks, so the
+// object texts that the passes take in file order, and the jumps of the
+// duplicate examination, cost few system calls; positions are absolute.
 #ifndef CORVEX_MERGE_INPUTFILE_H
 #define CORVEX_MERGE_INPUTFILE_H
 
@@ -34,15 +34,24 @@ public:
     uint64_t find(uint64_t start, const std::string& pattern);
 
 private:
-    // Window size: large enough that most objects come from one read.
-    static constexpr size_t WindowSize = 256 * 1024;
+    // Block size: most objects lie within one or two blocks.
+    static constexpr size_t BlockSize = 32 * 1024;
+    // Blocks kept (direct-mapped by block number): 2 MiB per input.
+    static constexpr size_t BlockSlots = 64;
+    // A read of this many bytes or more bypasses the cache (stream data).
+    static constexpr size_t DirectReadSize = 4 * BlockSize;
 
-    bool fillWindow(uint64_t position);
+    struct Block
+    {
+        uint64_t number = UINT64_MAX;
+        size_t length = 0;
+        std::string bytes;
+    };
+    const Block* block(uint64_t number);
 
     FILE* file = nullptr;
     uint64_t fileSize = 0;
-    std::string window;
-    uint64_t windowStart = 0;
+    Block slots[BlockSlots];
 };
 
 #endif

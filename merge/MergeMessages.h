@@ -4,8 +4,7 @@
 #ifndef CORVEX_MERGE_MERGEMESSAGES_H
 #define CORVEX_MERGE_MERGEMESSAGES_H
 
-namespace MergeMessages
-{
+namespace MergeMessages {
 // Thrown by the job frame and the merge passes
 constexpr const char* WrongOutputArgument =
     "Wrong program parameteres in output file, must precede with -o";

@@ -2,26 +2,44 @@
 
 #include <cstring>
 
-namespace ObjectTextScanner
+namespace ObjectTextScanner {
+
+namespace {
+// Byte classes of the PDF syntax, looked up once per byte.
+constexpr uint8_t WhiteClass = 1;
+constexpr uint8_t DelimiterClass = 2;
+
+struct ByteClasses
 {
+    uint8_t of[256] = {};
+    ByteClasses()
+    {
+        for (uint8_t byte : {' ', '\r', '\n', '\t', '\f', '\0'}) {
+            of[byte] = WhiteClass;
+        }
+        for (uint8_t byte : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) {
+            of[byte] = DelimiterClass;
+        }
+    }
+};
+const ByteClasses classes;
+} // namespace
 
 bool isWhiteSpace(uint8_t byte)
 {
-    return byte == ' ' || byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f' ||
-           byte == 0;
+    return classes.of[byte] == WhiteClass;
 }
 
 bool isDelimiter(uint8_t byte)
 {
-    return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' ||
-           byte == ']' || byte == '{' || byte == '}' || byte == '/' || byte == '%';
+    return classes.of[byte] == DelimiterClass;
 }
 
 // A regular run (a name's body, a number, a keyword) ends at white space or a
 // delimiter; when it reaches the end of the text it is only complete atEnd.
 static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool atEnd)
 {
-    while (pos < length && !isWhiteSpace(text[pos]) && !isDelimiter(text[pos])) {
+    while (pos < length && classes.of[text[pos]] == 0) {
         ++pos;
     }
     return pos < length || atEnd;
@@ -157,7 +175,15 @@ bool tokenIs(const uint8_t* text, const Token& token, const char* word)
 
 bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd)
 {
+    // The offset must hold the header itself: white space may stand before
+    // it, a comment (such as the file's "%PDF-" line) may not.
     size_t pos = 0;
+    while (pos < length && isWhiteSpace(text[pos])) {
+        ++pos;
+    }
+    if (pos >= length || text[pos] < '0' || text[pos] > '9') {
+        return false;
+    }
     Token number, generation, keyword;
     if (!nextToken(text, length, pos, number, atEnd) ||
         !nextToken(text, length, pos, generation, atEnd) ||

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ObjectTextScanner
-{
+namespace ObjectTextScanner {
 constexpr size_t NotFound = static_cast<size_t>(-1);
 
 enum class TokenKind
@@ -57,7 +56,8 @@ struct Header
     size_t objEnd = 0; // index after the "obj" keyword
 };
 
-// The header "n g obj" at the start of the text (white space before it allowed).
+// The header "n g obj" at the start of the text (white space before it
+// allowed, but no comment).
 bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd);
 
 struct Reference

@@ -5,7 +5,6 @@
 #include "MergeMessages.h"
 
 #include <cerrno>
-#include <cinttypes>
 
 OutputFile::~OutputFile()
 {
@@ -27,8 +26,8 @@ void OutputFile::adopt(FILE* opened, const std::string& path)
 void OutputFile::fail(int errorNumber)
 {
     abandon();
-    throw CPdfException(formatMessage(MergeMessages::OutputWriteError, filePath.c_str(),
-                                      errorNumber));
+    throw CPdfException(
+        formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), errorNumber));
 }
 
 void OutputFile::flushBuffer()
@@ -74,9 +73,20 @@ void OutputFile::writeText(const char* text)
 
 void OutputFile::writeNumber(int64_t value)
 {
-    char digits[32];
-    int length = std::snprintf(digits, sizeof digits, "%" PRId64, value);
-    write(digits, static_cast<size_t>(length));
+    // Decimal digits written backwards into a buffer that holds any 64-bit value.
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--start = '-';
+    }
+    write(start, static_cast<size_t>(end - start));
 }
 
 void OutputFile::close()
@@ -94,7 +104,8 @@ void OutputFile::close()
     errno = 0;
     if (std::fclose(closing) != 0) {
         int error = errno != 0 ? errno : EIO;
-        throw CPdfException(formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), error));
+        throw CPdfException(
+            formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), error));
     }
 }
 

@@ -39,7 +39,7 @@ void PdfMerger::fail(const std::string& message) const
 // The temporary file of an in-place append lives in the current directory
 // under a "temp_…tmp" name. It is created exclusively, so a file that
 // appears under that name is never overwritten.
-static FILE* createTemporary(std::string& name)
+static FILE* makeTemporaryName(std::string& name)
 {
     // Attempts with fresh names before giving up on the current directory.
     const unsigned maximumAttempts = 100;
@@ -77,7 +77,7 @@ bool PdfMerger::appendFiles(const char* first, const char* second, const char* o
         } else {
             std::fclose(probe);
         }
-        temporaryFile = createTemporary(outputPath);
+        temporaryFile = makeTemporaryName(outputPath);
     } else {
         if (std::strncmp(outputArgument, "-o", 2) != 0) {
             fail(MergeMessages::WrongOutputArgument);

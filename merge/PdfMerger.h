@@ -13,6 +13,7 @@
 #ifndef CORVEX_MERGE_PDFMERGER_H
 #define CORVEX_MERGE_PDFMERGER_H
 
+#include "CompressedObjectCache.h"
 #include "FingerprintTable.h"
 #include "InputFile.h"
 #include "ObjectTextScanner.h"
@@ -56,6 +57,33 @@ struct ObjectText
     size_t size() const { return bytes.size(); }
     // Where fingerprints start: the second byte after the "obj" keyword.
     size_t bodyStart() const;
+};
+
+// What duplicate detection needs of one second-input object, taken in one
+// sweep over the input so that no object is read twice while the
+// examinations follow references back and forth. The text from the body
+// start is kept as segments between reference numbers: each segment's CRC,
+// length and significant-character count, so that the fingerprint with
+// mapped numbers is computed without the text.
+struct DuplicateSummary
+{
+    int32_t generation = 0;
+    uint32_t firstReference = 0; // index into the reference records
+    uint32_t referenceCount = 0;
+    uint32_t tailCrc = 0; // the segment after the last reference number
+    uint64_t tailLength = 0;
+    int32_t tailCount = 0;
+    uint8_t readable = 0;
+    uint8_t excluded = 0;    // holds a text that keeps it from being replaced
+    uint8_t annotParent = 0; // holds "Annot": its references are reached from an annotation
+};
+
+struct SummaryReference
+{
+    int32_t number = 0;      // the referenced object
+    uint32_t segmentCrc = 0; // the segment before this reference's number
+    uint64_t segmentLength = 0;
+    int32_t segmentCount = 0;
 };
 
 class PdfMerger
@@ -123,10 +151,13 @@ private:
     void recordFingerprint(int32_t number, const ObjectText& text);
     void matchDuplicates();
     bool tryReplace(int32_t n, bool annotParent);
-    bool textFingerprint(const ObjectText& text, bool mapReferences, int32_t& count,
-                         uint32_t& crc, int32_t& lowestExamined) const;
+    void summariseSecondInput();
+    void summarise(int32_t n, const ObjectText& text);
+    bool mappedFingerprint(const DuplicateSummary& summary, int32_t& count, uint32_t& crc,
+                           int32_t& lowestExamined) const;
 
     // Console
+    void countSearch();
     void print(const std::string& text) const;
     void printProgress(const std::string& text) const;
     void fail(const std::string& message) const;
@@ -137,6 +168,8 @@ private:
     XrefTable* secondXref = nullptr;
     const std::vector<XrefEntry>* firstEntries = nullptr;
     const std::vector<XrefEntry>* secondEntries = nullptr;
+    CompressedObjectCache compressed1;
+    CompressedObjectCache compressed2;
     int32_t count1 = 0;
     int32_t count2 = 0;
     int32_t firstRoot = 0;
@@ -161,6 +194,8 @@ private:
 
     // Duplicate examination state (see PdfMerger_duplicates.cpp)
     FingerprintTable fingerprints;
+    std::vector<DuplicateSummary> summaries;
+    std::vector<SummaryReference> summaryReferences;
     std::vector<int32_t> examinationDepth;
     std::vector<int32_t> failedAt[2];
     std::vector<uint8_t> everFailed;

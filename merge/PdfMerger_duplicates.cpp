@@ -10,14 +10,18 @@
 // space, CR and LF, and a CRC-32. In a second-input text every reference
 // number is first mapped to the output number it will have, so a match means
 // the same text and the same referenced objects. The fingerprints of the
-// written objects sit in one hash table; the lowest output number wins.
+// written objects sit in one hash table; the lowest output number wins, and
+// only an object of the same generation may stand for another, since
+// references keep their generation.
 //
-// Examinations follow references depth first (kept on an explicit stack,
-// since real files chain thousands of objects). A failed examination is
-// remembered, keyed by whether an annotation led to it, so an object reached
-// along many paths is examined once: the record holds only while no object
-// that once failed has since been replaced, and only for examinations that
-// met no object still under examination further up.
+// The second input is read once, in file and object-stream order, into
+// summaries (see DuplicateSummary). Examinations then follow references
+// depth first over the summaries (kept on an explicit stack, since real
+// files chain thousands of objects). A failed examination is remembered,
+// keyed by whether an annotation led to it, so an object reached along many
+// paths is examined once: the record holds only while no object that once
+// failed has since been replaced, and only for examinations that met no
+// object still under examination further up.
 #include "PdfMerger.h"
 
 #include "CPdfException.h"
@@ -25,79 +29,190 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <zlib.h>
 
 using namespace ObjectTextScanner;
 
-namespace
-{
+namespace {
 constexpr int32_t NotExamined = -1;
 // Texts whose presence keeps an object from being replaced (unless an
 // annotation leads to it): pages and page trees, object streams, anything
 // with a parent, TrueType font programs.
 constexpr const char* Exclusions[] = {"/Page", "/Pages", "/ObjStm", "/Parent", "/FontFile2"};
 
+// Whether any of the exclusions occurs in the text: one pass over its "/".
+bool hasExclusion(const uint8_t* text, size_t from, size_t end)
+{
+    const uint8_t* p = text + from;
+    const uint8_t* limit = text + end;
+    while (p < limit) {
+        p = static_cast<const uint8_t*>(std::memchr(p, '/', static_cast<size_t>(limit - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        size_t left = static_cast<size_t>(limit - p);
+        for (const char* exclusion : Exclusions) {
+            size_t length = std::strlen(exclusion);
+            if (left >= length && std::memcmp(p, exclusion, length) == 0) {
+                return true;
+            }
+        }
+        ++p;
+    }
+    return false;
+}
+
 struct Examination
 {
     int32_t number;
     int32_t depth;
-    bool annotParent;      // how it was reached: decides the exclusions
-    bool childAnnotParent; // its text contains "Annot"
-    size_t nextReference = 0;
-    int32_t lowestExamined = INT32_MAX; // shallowest object under examination met below
-    ObjectText text;
+    bool annotParent; // how it was reached: decides the exclusions
+    uint32_t nextReference;
+    int32_t lowestExamined; // shallowest object under examination met below
 };
+
+uint32_t crcOf(const uint8_t* bytes, size_t length)
+{
+    return static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(length)));
+}
+
+uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
+{
+    return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
 } // namespace
 
 void PdfMerger::recordFingerprint(int32_t number, const ObjectText& text)
 {
-    int32_t count = 0;
-    uint32_t crc = 0;
-    int32_t unused = INT32_MAX;
-    textFingerprint(text, false, count, crc, unused);
+    size_t from = text.bodyStart();
+    int32_t count = countSignificant(text.data() + from, text.size() - from);
+    uint32_t crc = fingerprintCrc(text.data() + from, text.size() - from);
     OutputEntry& entry = outputEntries[number];
     entry.significantCount = count;
     entry.fingerprint = crc;
     fingerprints.add(count, crc, text.header.generation, number);
 }
 
-// The fingerprint of a text from its body start. With mapReferences, each
-// reference number is replaced by its output number first; a reference to an
-// object still under examination (no final number yet) gives no fingerprint.
-bool PdfMerger::textFingerprint(const ObjectText& text, bool mapReferences, int32_t& count,
-                                uint32_t& crc, int32_t& lowestExamined) const
+void PdfMerger::summarise(int32_t n, const ObjectText& text)
 {
+    DuplicateSummary& summary = summaries[n];
+    summary.readable = 1;
+    summary.generation = text.header.generation;
     const uint8_t* bytes = text.data();
-    size_t cursor = text.bodyStart();
-    uLong sum = crc32(0L, Z_NULL, 0);
-    count = 0;
-    auto addBytes = [&](const uint8_t* from, size_t length) {
-        sum = crc32(sum, from, static_cast<uInt>(length));
-        count += countSignificant(from, length);
-    };
-    if (mapReferences) {
-        for (const Reference& reference : text.head.references) {
-            if (reference.numberBegin < cursor) {
-                continue;
+    size_t from = text.bodyStart();
+    size_t end = text.size();
+    countSearch(); // the exclusions count as one search toward the progress dots
+    summary.excluded = hasExclusion(bytes, from, end) ? 1 : 0;
+    summary.annotParent = findInText(bytes, from, end, "Annot") != 0 ? 1 : 0;
+    summary.firstReference = static_cast<uint32_t>(summaryReferences.size());
+    size_t cursor = from;
+    for (const Reference& reference : text.head.references) {
+        if (reference.numberBegin < cursor) {
+            continue;
+        }
+        SummaryReference record;
+        record.number = reference.number;
+        record.segmentLength = reference.numberBegin - cursor;
+        record.segmentCrc = crcOf(bytes + cursor, reference.numberBegin - cursor);
+        record.segmentCount = countSignificant(bytes + cursor, reference.numberBegin - cursor);
+        summaryReferences.push_back(record);
+        cursor = reference.numberEnd;
+    }
+    summary.referenceCount =
+        static_cast<uint32_t>(summaryReferences.size()) - summary.firstReference;
+    summary.tailLength = end - cursor;
+    summary.tailCrc = crcOf(bytes + cursor, end - cursor);
+    summary.tailCount = countSignificant(bytes + cursor, end - cursor);
+}
+
+void PdfMerger::summariseSecondInput()
+{
+    summaries.assign(static_cast<size_t>(count2), DuplicateSummary());
+    summaryReferences.clear();
+    summaryReferences.reserve(static_cast<size_t>(count2) * 4);
+    // File order for objects in the file, stream order for those in object
+    // streams, so the file is read forward and each stream decoded once.
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(count2));
+    uint64_t headerOffset = static_cast<uint32_t>(secondXref->headerOffset);
+    for (int32_t n = 1; n < count2; ++n) {
+        const XrefEntry& entry = (*secondEntries)[n];
+        if (entry.kind == XrefEntryKind::InUse) {
+            // A duplicate examination cannot search an object beyond the file's end.
+            if (headerOffset + static_cast<uint32_t>(entry.offset) > inputFile2.size()) {
+                fail(MergeMessages::FindInFileError);
             }
-            int32_t m = reference.number;
-            if (m >= 0 && m < count2 && examinationDepth[m] != NotExamined) {
-                lowestExamined = std::min(lowestExamined, examinationDepth[m]);
-                return false;
-            }
-            addBytes(bytes + cursor, reference.numberBegin - cursor);
-            std::string digits = std::to_string(mapSecondNumber(m));
-            addBytes(reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
-            cursor = reference.numberEnd;
+            order.push_back(n);
+        } else if (entry.kind == XrefEntryKind::Compressed) {
+            order.push_back(n);
         }
     }
-    addBytes(bytes + cursor, text.size() - cursor);
-    crc = static_cast<uint32_t>(sum);
+    const std::vector<XrefEntry>& entries = *secondEntries;
+    std::stable_sort(order.begin(), order.end(), [&entries](int32_t a, int32_t b) {
+        const XrefEntry& x = entries[a];
+        const XrefEntry& y = entries[b];
+        if (x.kind != y.kind) {
+            return x.kind == XrefEntryKind::InUse;
+        }
+        if (x.kind == XrefEntryKind::InUse) {
+            return static_cast<uint32_t>(x.offset) < static_cast<uint32_t>(y.offset);
+        }
+        return x.offset != y.offset ? x.offset < y.offset : x.generation < y.generation;
+    });
+    ObjectText text;
+    for (int32_t n : order) {
+        if (readObjectText(inputFile2, n, secondXref, *secondEntries, text)) {
+            summarise(n, text);
+        }
+    }
+}
+
+// The fingerprint of a summarised text with every reference number mapped
+// to its output number; none while a reference names an object still under
+// examination (it has no final number yet).
+bool PdfMerger::mappedFingerprint(const DuplicateSummary& summary, int32_t& count, uint32_t& crc,
+                                  int32_t& lowestExamined) const
+{
+    uint32_t sum = 0;
+    count = 0;
+    char digits[16];
+    for (uint32_t i = 0; i < summary.referenceCount; ++i) {
+        const SummaryReference& reference = summaryReferences[summary.firstReference + i];
+        int32_t m = reference.number;
+        if (m >= 0 && m < count2 && examinationDepth[m] != NotExamined) {
+            lowestExamined = std::min(lowestExamined, examinationDepth[m]);
+            return false;
+        }
+        sum = crcJoin(sum, reference.segmentCrc, reference.segmentLength);
+        count += reference.segmentCount;
+        // The decimal of the output number; every digit is significant.
+        char* end = digits + sizeof digits;
+        char* start = end;
+        int64_t mapped = mapSecondNumber(m);
+        uint64_t magnitude =
+            mapped < 0 ? 0 - static_cast<uint64_t>(mapped) : static_cast<uint64_t>(mapped);
+        do {
+            *--start = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (mapped < 0) {
+            *--start = '-';
+        }
+        size_t length = static_cast<size_t>(end - start);
+        sum = static_cast<uint32_t>(
+            crc32(sum, reinterpret_cast<const Bytef*>(start), static_cast<uInt>(length)));
+        count += static_cast<int32_t>(length);
+    }
+    sum = crcJoin(sum, summary.tailCrc, summary.tailLength);
+    count += summary.tailCount;
+    crc = sum;
     return true;
 }
 
 void PdfMerger::matchDuplicates()
 {
+    summariseSecondInput();
     replacements.assign(static_cast<size_t>(count2), ObjectReplacement());
     for (int32_t n = 0; n < count2; ++n) {
         replacements[n].target = n;
@@ -130,17 +245,21 @@ void PdfMerger::matchDuplicates()
             }
         }
     }
-    examinationDepth.clear();
-    examinationDepth.shrink_to_fit();
+    std::vector<int32_t>().swap(examinationDepth);
+    std::vector<int32_t>().swap(failedAt[0]);
+    std::vector<int32_t>().swap(failedAt[1]);
+    std::vector<uint8_t>().swap(everFailed);
+    std::vector<DuplicateSummary>().swap(summaries);
+    std::vector<SummaryReference>().swap(summaryReferences);
 }
 
 bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
 {
     std::vector<Examination> stack;
 
-    // Starts the examination of n below the top of the stack. Returns 1 when
-    // n stands replaced (or is under examination), 0 when it cannot be, and
-    // 2 when its examination was pushed and goes on.
+    // Starts the examination of n on top of the stack. Returns 1 when n
+    // stands replaced (or is under examination), 0 when it cannot be, and 2
+    // when its examination was pushed and goes on.
     auto enter = [&](int32_t n, bool annotParent) -> int {
         if (n <= 0 || n >= count2 || (*secondEntries)[n].kind == XrefEntryKind::Free) {
             return 0;
@@ -155,20 +274,14 @@ bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
         if (rememberFailures && failedAt[annotParent ? 1 : 0][n] == failureEpoch) {
             return 0;
         }
-        const XrefEntry& entry = (*secondEntries)[n];
-        if (entry.kind == XrefEntryKind::InUse &&
-            static_cast<uint64_t>(static_cast<uint32_t>(secondXref->headerOffset)) +
-                    static_cast<uint32_t>(entry.offset) >
-                inputFile2.size()) {
-            fail(MergeMessages::FindInFileError);
-        }
-        stack.emplace_back();
-        Examination& examination = stack.back();
-        examination.number = n;
-        examination.depth = static_cast<int32_t>(stack.size()) - 1;
-        examination.annotParent = annotParent;
+        int32_t depth = static_cast<int32_t>(stack.size());
+        stack.push_back(Examination{n, depth, annotParent, 0, INT32_MAX});
         replacements[n].replaced = 1;
-        examinationDepth[n] = examination.depth;
+        examinationDepth[n] = depth;
+        const DuplicateSummary& summary = summaries[n];
+        if (!summary.readable || (summary.excluded && !annotParent)) {
+            return 3; // pushed, and fails at once
+        }
         return 2;
     };
 
@@ -195,53 +308,31 @@ bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
             stack.back().lowestExamined = std::min(stack.back().lowestExamined, lowest);
         }
     };
-
-    int first = enter(start, startAnnotParent);
-    if (first != 2) {
-        return first == 1;
-    }
-    bool result = false;
-    // Set when the examination on top has just been pushed.
-    bool fresh = true;
-    while (!stack.empty()) {
-        Examination& top = stack.back();
-        if (fresh) {
-            fresh = false;
-            bool usable = readObjectText(inputFile2, top.number, secondXref, *secondEntries,
-                                         top.text);
-            const uint8_t* body = top.text.data();
-            size_t from = top.text.bodyStart();
-            size_t end = top.text.size();
-            if (usable && !top.annotParent) {
-                for (const char* exclusion : Exclusions) {
-                    if (findInText(body, from, end, exclusion) != 0) {
-                        usable = false;
-                        break;
-                    }
-                }
-            }
-            if (!usable) {
-                // A failure ends every examination on the stack: each parent
-                // needs all its references replaceable.
-                while (!stack.empty()) {
-                    finish(false, 0);
-                }
-                result = false;
-                break;
-            }
-            top.childAnnotParent = findInText(body, from, end, "Annot") != 0;
+    // A failure ends every examination on the stack: each parent needs all
+    // its references replaceable.
+    auto failAll = [&]() {
+        while (!stack.empty()) {
+            finish(false, 0);
         }
+        return false;
+    };
+
+    int outcome = enter(start, startAnnotParent);
+    if (outcome == 0 || outcome == 1) {
+        return outcome == 1;
+    }
+    if (outcome == 3) {
+        return failAll();
+    }
+    while (!stack.empty()) {
         Examination& current = stack.back();
-        if (current.nextReference < current.text.head.references.size()) {
-            int32_t m = current.text.head.references[current.nextReference++].number;
-            int outcome = enter(m, current.childAnnotParent);
-            if (outcome == 2) {
-                fresh = true;
-            } else if (outcome == 0) {
-                while (!stack.empty()) {
-                    finish(false, 0);
-                }
-                result = false;
+        const DuplicateSummary& summary = summaries[current.number];
+        if (current.nextReference < summary.referenceCount) {
+            int32_t m = summaryReferences[summary.firstReference + current.nextReference].number;
+            ++current.nextReference;
+            outcome = enter(m, summary.annotParent != 0);
+            if (outcome == 0 || outcome == 3) {
+                return failAll();
             }
             continue;
         }
@@ -249,18 +340,13 @@ bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
         int32_t count = 0;
         uint32_t crc = 0;
         int32_t target = 0;
-        if (textFingerprint(current.text, true, count, crc, current.lowestExamined)) {
-            target = fingerprints.find(count, crc, current.text.header.generation);
+        if (mappedFingerprint(summary, count, crc, current.lowestExamined)) {
+            target = fingerprints.find(count, crc, summary.generation);
         }
         if (target == 0) {
-            while (!stack.empty()) {
-                finish(false, 0);
-            }
-            result = false;
-            break;
+            return failAll();
         }
         finish(true, target);
-        result = true;
     }
-    return result;
+    return true;
 }

@@ -24,19 +24,25 @@ uint64_t PdfMerger::FindInFile(InputFile& file, uint64_t start, const char* patt
     return found == InputFile::NotFound ? 0 : found;
 }
 
-size_t PdfMerger::findInText(const uint8_t* text, size_t start, size_t end, const char* pattern)
+void PdfMerger::countSearch()
 {
     if (++searchCount > SearchesPerDot) {
         printProgress(MergeMessages::ProgressDot);
         searchCount = 0;
     }
+}
+
+size_t PdfMerger::findInText(const uint8_t* text, size_t start, size_t end, const char* pattern)
+{
+    countSearch();
     size_t length = std::strlen(pattern);
     if (length == 0 || end < start || end - start < length) {
         return 0;
     }
     const uint8_t* limit = text + end - length;
     for (const uint8_t* p = text + start; p <= limit; ++p) {
-        p = static_cast<const uint8_t*>(std::memchr(p, pattern[0], static_cast<size_t>(limit - p) + 1));
+        p = static_cast<const uint8_t*>(
+            std::memchr(p, pattern[0], static_cast<size_t>(limit - p) + 1));
         if (p == nullptr) {
             return 0;
         }
@@ -125,14 +131,35 @@ uint32_t PdfMerger::fingerprintCrc(const uint8_t* text, size_t length)
     return static_cast<uint32_t>(crc32(0L, text, static_cast<uInt>(length)));
 }
 
+// Marks with its high bit every byte of word that equals the byte in pattern.
+static uint64_t equalBytes(uint64_t word, uint64_t pattern)
+{
+    const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+    uint64_t t = word ^ pattern;
+    return ~(((t & low7) + low7) | t | low7);
+}
+
 int32_t PdfMerger::countSignificant(const uint8_t* text, size_t length)
 {
-    int32_t count = 0;
-    for (size_t i = 0; i < length; ++i) {
+    // Eight bytes at a time: the white space counted here is space, CR and LF only.
+    const uint64_t spaces = 0x2020202020202020ULL;
+    const uint64_t returns = 0x0d0d0d0d0d0d0d0dULL;
+    const uint64_t feeds = 0x0a0a0a0a0a0a0a0aULL;
+    size_t white = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        uint64_t marks =
+            equalBytes(word, spaces) | equalBytes(word, returns) | equalBytes(word, feeds);
+        // Each marked byte has only its high bit set: sum the marks by multiplying.
+        white += static_cast<size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < length; ++i) {
         uint8_t byte = text[i];
-        if (byte != ' ' && byte != '\r' && byte != '\n') {
-            ++count;
+        if (byte == ' ' || byte == '\r' || byte == '\n') {
+            ++white;
         }
     }
-    return count;
+    return static_cast<int32_t>(length - white);
 }

@@ -143,11 +143,6 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
     const XrefEntry& entry = entries[n];
     try {
         if (entry.kind == XrefEntryKind::Compressed) {
-            int32_t length = 0;
-            const uint8_t* bytes = xref->compressedObjectBytes(n, 0, length);
-            if (bytes == nullptr || length <= 0) {
-                return false;
-            }
             text.bytes = std::to_string(n);
             text.header.number = n;
             text.header.generation = 0;
@@ -155,7 +150,11 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
             text.header.numberEnd = text.bytes.size();
             text.bytes += " 0 obj\r";
             text.header.objEnd = text.bytes.size() - 1;
-            text.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+            CompressedObjectCache& cache = xref == firstXref ? compressed1 : compressed2;
+            if (!cache.text(n, text.bytes)) {
+                text.bytes.clear();
+                return false;
+            }
             text.bytes += " endobj\r";
             scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
             return true;

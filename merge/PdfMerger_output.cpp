@@ -26,7 +26,8 @@ static signed char versionDigit(InputFile& file, uint64_t headerOffset)
 {
     std::string bytes;
     file.read(headerOffset, VersionDigitIndex + 1, bytes);
-    if (bytes.size() <= VersionDigitIndex || bytes.compare(0, HeaderMarkerLength, HeaderMarker) != 0) {
+    if (bytes.size() <= VersionDigitIndex ||
+        bytes.compare(0, HeaderMarkerLength, HeaderMarker) != 0) {
         return 0;
     }
     return static_cast<signed char>(bytes[VersionDigitIndex]);
@@ -65,7 +66,8 @@ void PdfMerger::writeHeader()
     for (size_t n = 1; n < firstEntries->size(); ++n) {
         const XrefEntry& entry = (*firstEntries)[n];
         if (entry.kind == XrefEntryKind::InUse && entry.offset > 0) {
-            firstObject = std::min<uint64_t>(firstObject, firstHeader + static_cast<uint32_t>(entry.offset));
+            firstObject =
+                std::min<uint64_t>(firstObject, firstHeader + static_cast<uint32_t>(entry.offset));
         }
     }
     std::string bytes;
@@ -75,7 +77,8 @@ void PdfMerger::writeHeader()
     }
 
     std::string header;
-    if (bytes.compare(0, HeaderMarkerLength, HeaderMarker) == 0 && bytes.size() > VersionDigitIndex) {
+    if (bytes.compare(0, HeaderMarkerLength, HeaderMarker) == 0 &&
+        bytes.size() > VersionDigitIndex) {
         size_t end = lineEnd(bytes, 0);
         while (end < bytes.size() && bytes[end] == '%') {
             end = lineEnd(bytes, end);
@@ -103,7 +106,7 @@ void PdfMerger::writeXrefTable()
     outputFile.writeText("0000000000 65535 f \r");
     std::string block;
     block.reserve(EntrySize * std::min<size_t>(count, 4096));
-    char line[EntrySize + 8];
+    char line[64];
     for (size_t i = 1; i < count; ++i) {
         const OutputEntry& entry = outputEntries[i];
         uint64_t offset = entry.offset == OutputEntry::NotPlaced ? 0 : entry.offset;
@@ -112,8 +115,7 @@ void PdfMerger::writeXrefTable()
         }
         int generation = entry.inUse ? std::min(entry.generation, 99999) : 0;
         std::snprintf(line, sizeof line, "%010llu %05d %c \r",
-                      static_cast<unsigned long long>(offset), generation,
-                      entry.inUse ? 'n' : 'f');
+                      static_cast<unsigned long long>(offset), generation, entry.inUse ? 'n' : 'f');
         block.append(line, EntrySize);
         if (block.size() >= EntrySize * 4096) {
             outputFile.write(block);

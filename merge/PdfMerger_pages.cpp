@@ -195,8 +195,8 @@ static bool findIntegerValue(const ObjectText& text, Token& token)
 }
 
 // Writes a Kids array text with " N G R " put before the "]" at index close.
-static void writeWithKid(OutputFile& output, const std::string& bytes, size_t close,
-                         int32_t number, int32_t generation)
+static void writeWithKid(OutputFile& output, const std::string& bytes, size_t close, int32_t number,
+                         int32_t generation)
 {
     output.write(bytes.data(), close);
     if (close == 0 || bytes[close - 1] != ' ') {
@@ -303,8 +303,8 @@ void PdfMerger::writeMergedPagesRoot(const ObjectText& text)
         if (!readObjectText(inputFile1, kids.reference.number, firstXref, *firstEntries, other)) {
             fail(unusable);
         }
-        size_t close = findToken(other.data(), other.size(), other.header.objEnd,
-                                 TokenKind::ArrayClose);
+        size_t close =
+            findToken(other.data(), other.size(), other.header.objEnd, TokenKind::ArrayClose);
         if (close == NotFound) {
             fail(unusable);
         }

@@ -19,11 +19,13 @@ void PdfMerger::openInputs(const char* first, const char* second, const std::str
     firstEntries = &firstXref->entries();
     firstRoot = firstXref->rootNum;
     firstInfo = firstXref->infoNum;
+    compressed1.reset(firstXref);
     secondReader.open(second);
     secondXref = secondReader.xref;
     secondEntries = &secondXref->entries();
     secondRoot = secondXref->rootNum;
     secondInfo = secondXref->infoNum;
+    compressed2.reset(secondXref);
 
     printProgress(MergeMessages::AppendingFile);
     if (outputPath.compare(0, std::strlen(MergeMessages::TemporaryPrefix),
@@ -109,8 +111,8 @@ void PdfMerger::writeSecondInput()
             continue;
         }
         entry.offset = outputFile.position();
-        if ((*secondEntries)[n].kind == XrefEntryKind::Free || n == secondRoot ||
-            n == secondInfo || replacements[n].replaced != 0) {
+        if ((*secondEntries)[n].kind == XrefEntryKind::Free || n == secondRoot || n == secondInfo ||
+            replacements[n].replaced != 0) {
             entry.inUse = 0;
             continue;
         }
@@ -134,6 +136,8 @@ void PdfMerger::closeAll()
         std::fclose(temporaryFile);
         temporaryFile = nullptr;
     }
+    compressed1.reset(nullptr);
+    compressed2.reset(nullptr);
     firstReader.close();
     secondReader.close();
     firstXref = secondXref = nullptr;
@@ -160,6 +164,8 @@ void PdfMerger::runMerge(const char* first, const char* second, const std::strin
     writeTrailer(xrefOffset);
     inputFile1.close();
     inputFile2.close();
+    compressed1.reset(nullptr);
+    compressed2.reset(nullptr);
     firstReader.close();
     secondReader.close();
     outputFile.close();

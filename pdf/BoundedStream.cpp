@@ -10,9 +10,7 @@ BoundedStream::BoundedStream(PdfStream* input, const PdfObject& dictionaryObject
 
 BoundedStream::~BoundedStream() = default;
 
-void BoundedStream::rewind()
-{
-}
+void BoundedStream::rewind() {}
 
 int BoundedStream::nextByte()
 {
@@ -53,18 +51,14 @@ uint32_t BoundedStream::position()
     return input->position();
 }
 
-void BoundedStream::seek(int32_t, int)
-{
-}
+void BoundedStream::seek(int32_t, int) {}
 
 uint32_t BoundedStream::windowStart()
 {
     return 0;
 }
 
-void BoundedStream::shiftWindow(int32_t)
-{
-}
+void BoundedStream::shiftWindow(int32_t) {}
 
 uint32_t BoundedStream::windowLength()
 {

@@ -1,12 +1,8 @@
 #include "CPdfException.h"
 
-CPdfException::CPdfException(const char* text) : text(text ? text : "")
-{
-}
+CPdfException::CPdfException(const char* text) : text(text ? text : "") {}
 
-CPdfException::CPdfException(const std::string& text) : text(text)
-{
-}
+CPdfException::CPdfException(const std::string& text) : text(text) {}
 
 CPdfException::CPdfException(const CPdfException& other) = default;
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
+namespace {
 // The first refill of a window reads little: most windows are opened to read
 // one object of a few hundred bytes. Windows read further get larger refills.
 constexpr size_t kFirstChunk = 512;
@@ -26,29 +25,38 @@ void FileWindowStream::rewind()
     seek(static_cast<int32_t>(start), SEEK_SET);
 }
 
+size_t FileWindowStream::clipToWindow(size_t want) const
+{
+    if (length == 0) {
+        return want;
+    }
+    // 64-bit, so that a window declared past 4 GiB cannot wrap around.
+    uint64_t windowEnd = uint64_t(start) + length;
+    if (bufferPosition >= windowEnd) {
+        return 0;
+    }
+    return static_cast<size_t>(std::min<uint64_t>(want, windowEnd - bufferPosition));
+}
+
+size_t FileWindowStream::readAt(uint8_t* into, size_t want)
+{
+    if (want == 0 || fseek(file, static_cast<long>(bufferPosition), SEEK_SET) != 0) {
+        return 0;
+    }
+    return fread(into, 1, want, file);
+}
+
 bool FileWindowStream::refill()
 {
     bufferPosition += static_cast<uint32_t>(endIndex);
     readIndex = 0;
     endIndex = 0;
-
-    // 64-bit, so that a window declared past 4 GiB cannot wrap around.
-    size_t n = nextChunk;
-    if (length != 0) {
-        uint64_t windowEnd = uint64_t(start) + length;
-        if (bufferPosition >= windowEnd) {
-            return false;
-        }
-        n = static_cast<size_t>(std::min<uint64_t>(n, windowEnd - bufferPosition));
-    }
+    size_t n = clipToWindow(nextChunk);
     if (bufferCapacity < n) {
         buffer.reset(new uint8_t[n]);
         bufferCapacity = n;
     }
-    if (fseek(file, static_cast<long>(bufferPosition), SEEK_SET) != 0) {
-        return false;
-    }
-    endIndex = fread(buffer.get(), 1, n, file);
+    endIndex = readAt(buffer.get(), n);
     nextChunk = std::min(nextChunk * 2, kLargestChunk);
     return endIndex > 0;
 }
@@ -73,6 +81,20 @@ size_t FileWindowStream::readBytes(uint8_t* out, size_t count)
 {
     size_t done = 0;
     while (done < count) {
+        if (readIndex == endIndex && count - done >= kLargestChunk) {
+            // A large read goes straight into the caller's memory.
+            bufferPosition += static_cast<uint32_t>(endIndex);
+            readIndex = 0;
+            endIndex = 0;
+            size_t want = clipToWindow(count - done);
+            size_t got = readAt(out + done, want);
+            bufferPosition += static_cast<uint32_t>(got);
+            done += got;
+            if (got < want || want == 0) {
+                break;
+            }
+            continue;
+        }
         if (readIndex == endIndex && !refill()) {
             break;
         }
@@ -97,12 +119,18 @@ uint32_t FileWindowStream::position()
 
 void FileWindowStream::seek(int32_t offset, int origin)
 {
-    fseek(file, offset, origin);
     readIndex = 0;
     endIndex = 0;
+    nextChunk = kFirstChunk;
+    if (origin == SEEK_SET && offset >= 0) {
+        // Where the file stands between refills matters to no window, since
+        // every refill seeks first; so the position is only noted here.
+        bufferPosition = static_cast<uint32_t>(offset);
+        return;
+    }
+    fseek(file, offset, origin);
     long now = ftell(file);
     bufferPosition = now < 0 ? 0 : static_cast<uint32_t>(now);
-    nextChunk = kFirstChunk;
 }
 
 uint32_t FileWindowStream::windowStart()

@@ -35,6 +35,10 @@ public:
 
 private:
     bool refill();
+    // want, cut to what is left of the window from bufferPosition.
+    size_t clipToWindow(size_t want) const;
+    // Up to want bytes of the file from bufferPosition; every read seeks first.
+    size_t readAt(uint8_t* into, size_t want);
 
     PdfObject dictionaryObject;
     FILE* file;
@@ -43,7 +47,7 @@ private:
     uint32_t bufferPosition; // file offset of buffer[0]
     std::unique_ptr<uint8_t[]> buffer;
     size_t bufferCapacity = 0;
-    size_t nextChunk;   // size of the next refill; grows while a window is read on
+    size_t nextChunk; // size of the next refill; grows while a window is read on
     size_t readIndex = 0;
     size_t endIndex = 0;
 };

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
+namespace {
 // The compressed copy grows in chunks of at least this, so a declared Length
 // far beyond the file never allocates more than the file actually delivers.
 constexpr size_t kCopyChunk = 64 * 1024;
@@ -14,17 +13,18 @@ constexpr size_t kCopyChunk = 64 * 1024;
 
 InflateStream::InflateStream(PdfStream* input, int32_t predictorValue, int32_t columns,
                              int32_t colors, int32_t bitsPerComponent)
-    : input(input), window(new uint8_t[kInflateStep * kOutputSteps])
+    : input(input)
 {
+    // Everything that can fail comes before zlib's state exists, which only
+    // the destructor frees.
+    if (predictorValue != 1) {
+        predictor.reset(new RowPredictor(this, predictorValue, columns, colors, bitsPerComponent));
+    }
     readCompressedCopy();
     zstream.next_in = compressed.empty() ? nullptr : compressed.data();
     zstream.avail_in = static_cast<uInt>(compressed.size());
     // A failed initialisation shows up as an empty stream.
     zstreamReady = inflateInit(&zstream) == Z_OK;
-    if (predictorValue != 1) {
-        predictor.reset(
-            new RowPredictor(this, predictorValue, columns, colors, bitsPerComponent));
-    }
 }
 
 InflateStream::~InflateStream()
@@ -61,6 +61,10 @@ bool InflateStream::refill()
     endIndex = 0;
     if (finished) {
         return false;
+    }
+    if (!window) {
+        // Made on first use: many stream objects are fetched and never read.
+        window.reset(new uint8_t[kInflateStep * kOutputSteps]);
     }
     // One inflate call per step, as the data has always been cut: when a call
     // fails, the bytes it produced are dropped, and only those.
@@ -139,9 +143,7 @@ size_t InflateStream::readBytes(uint8_t* buffer, size_t count)
     return predictor ? predictor->readBytes(buffer, count) : readRaw(buffer, count);
 }
 
-void InflateStream::rewind()
-{
-}
+void InflateStream::rewind() {}
 
 PdfDictionary* InflateStream::dictionary()
 {
@@ -153,9 +155,7 @@ uint32_t InflateStream::position()
     return input->position();
 }
 
-void InflateStream::seek(int32_t, int)
-{
-}
+void InflateStream::seek(int32_t, int) {}
 
 uint32_t InflateStream::windowStart()
 {

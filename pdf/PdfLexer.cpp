@@ -10,8 +10,7 @@
 #include <limits>
 #include <string>
 
-namespace
-{
+namespace {
 enum CharClass : uint8_t
 {
     Regular = 0,

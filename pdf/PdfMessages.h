@@ -4,8 +4,7 @@
 #ifndef CORVEX_PDF_PDFMESSAGES_H
 #define CORVEX_PDF_PDFMESSAGES_H
 
-namespace PdfMessages
-{
+namespace PdfMessages {
 // Parser
 constexpr const char* MissingEndstream = "Missing 'endstream'";
 
@@ -28,8 +27,7 @@ constexpr const char* XrefStreamSizeWrongType = "Size of xref Stream is wrong ty
 constexpr const char* XrefStreamWWrongType = "W item of xref Stream is wrong type";
 constexpr const char* XrefStreamWWrongLength = "W item of xref Stream is wrong length";
 constexpr const char* XrefStreamIndexWrongType = "Index item of xref Stream is wrong type";
-constexpr const char* XrefStreamUnexpectedEof =
-    "Unexpected EOF while reading xref stream section";
+constexpr const char* XrefStreamUnexpectedEof = "Unexpected EOF while reading xref stream section";
 constexpr const char* XrefStreamWrongEntryType =
     "Wrong type of xref entry while reading xref stream section";
 

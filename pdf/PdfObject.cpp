@@ -3,8 +3,7 @@
 #include "PdfStream.h"
 #include "XrefTable.h"
 
-namespace
-{
+namespace {
 bool ownsText(PdfObjectKind kind)
 {
     return kind == PdfObjectKind::String || kind == PdfObjectKind::Name ||
@@ -218,9 +217,7 @@ const std::string& PdfObject::text() const
     return ownsText(kind) ? *value.text : empty;
 }
 
-PdfArray::PdfArray(XrefTable* resolver) : resolver(resolver)
-{
-}
+PdfArray::PdfArray(XrefTable* resolver) : resolver(resolver) {}
 
 PdfArray::~PdfArray() = default;
 
@@ -263,9 +260,7 @@ const PdfObject& PdfArray::at(int32_t index) const
     return elements.at(static_cast<size_t>(index));
 }
 
-PdfDictionary::PdfDictionary(XrefTable* resolver) : resolver(resolver)
-{
-}
+PdfDictionary::PdfDictionary(XrefTable* resolver) : resolver(resolver) {}
 
 PdfDictionary::~PdfDictionary() = default;
 

@@ -65,7 +65,8 @@ public:
     PdfObject& operator=(PdfObject&& other) noexcept;
     virtual ~PdfObject();
 
-    // The target of every setting operation must be None.
+    // Setting operations expect a None target; one that still holds a payload
+    // gives it back first, so nothing leaks.
     void copyFrom(const PdfObject& source);
     void copyTo(PdfObject& target) const;
     void clear();
@@ -107,7 +108,8 @@ public:
 
     void append(const PdfObject& value);
     int32_t size() const;
-    // Resolves the element through the array's resolver. index < size().
+    // Resolves the element through the array's resolver; Null for an index
+    // outside the array.
     void get(int32_t index, PdfObject& out) const;
     // The element as stored, references not followed.
     const PdfObject& at(int32_t index) const;

@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace
-{
+namespace {
 // Arrays and dictionaries nest by recursion; deeper input is refused before
 // it can exhaust the stack. Real files nest a handful of levels.
 constexpr int kMaxNestingDepth = 256;
@@ -89,8 +88,7 @@ void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
         // Malformed entries are skipped: tokens in key position that are no
         // Name, and keys followed by an Error token. The end of the input
         // ends an unterminated dictionary.
-        while (!PdfObject::isKeyword(current, ">>") &&
-               current.kind != PdfObjectKind::EndOfFile) {
+        while (!PdfObject::isKeyword(current, ">>") && current.kind != PdfObjectKind::EndOfFile) {
             if (current.kind != PdfObjectKind::Name) {
                 shift();
                 continue;

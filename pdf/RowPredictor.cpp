@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 // PNG predictor tags (one byte before each row when Predictor is 10 or more).
 enum PngTag
 {
@@ -57,8 +56,8 @@ void writeSample(uint8_t* bytes, uint64_t bitOffset, int32_t bits, uint32_t samp
 }
 } // namespace
 
-RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t columns,
-                           int32_t colors, int32_t bitsPerComponent)
+RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t columns, int32_t colors,
+                           int32_t bitsPerComponent)
     : input(input), predictor(predictor), colors(colors), bitsPerComponent(bitsPerComponent)
 {
     // All sizes in 64 bits, so no product of hostile values can overflow.
@@ -73,9 +72,6 @@ RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t colu
             rowLength = static_cast<size_t>(length);
         }
     }
-    row.assign(rowLength, 0);
-    previous.assign(rowLength, 0);
-    raw.resize(rowLength - bytesPerPixel);
     readIndex = rowLength;
     ended = rowLength == 0;
 }
@@ -84,6 +80,13 @@ bool RowPredictor::nextRow()
 {
     if (ended) {
         return false;
+    }
+    if (row.empty()) {
+        // Made on first read: stream objects get their decoder when they are
+        // parsed, and most are never read.
+        row.assign(rowLength, 0);
+        previous.assign(rowLength, 0);
+        raw.resize(rowLength - bytesPerPixel);
     }
     int tag = PngNone;
     if (predictor >= kFirstPngPredictor) {
@@ -162,7 +165,8 @@ void RowPredictor::undoTiffRow()
     for (int64_t k = colors; k < valuesPerRow; ++k) {
         uint64_t here = uint64_t(k) * bits;
         uint64_t before = uint64_t(k - colors) * bits;
-        uint64_t sum = uint64_t(readSample(samples, here, bits)) + readSample(samples, before, bits);
+        uint64_t sum =
+            uint64_t(readSample(samples, here, bits)) + readSample(samples, before, bits);
         writeSample(samples, here, bits, static_cast<uint32_t>(sum & mask));
     }
 }

@@ -40,7 +40,7 @@ private:
     int32_t bitsPerComponent;
     int64_t valuesPerRow = 0;
     size_t bytesPerPixel = 0;
-    size_t rowLength = 0;   // 0: the parameters make no row, nothing is delivered
+    size_t rowLength = 0;          // 0: the parameters make no row, nothing is delivered
     std::vector<uint8_t> row;      // bytes 0..bytesPerPixel-1 stay zero
     std::vector<uint8_t> previous; // the row before, same layout
     std::vector<uint8_t> raw;      // one row as inflated, before prediction

@@ -5,8 +5,7 @@
 #include "PdfMessages.h"
 #include "PdfObject.h"
 
-namespace
-{
+namespace {
 // Decoding parameters that have no entry (or a non-integer one) keep these.
 constexpr int32_t kDefaultPredictor = 1;
 constexpr int32_t kDefaultColumns = 1;

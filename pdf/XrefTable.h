@@ -50,7 +50,8 @@ public:
     const std::vector<XrefEntry>& entries() const { return entryTable; }
 
     // The decoded text of an object stored in an object stream, without
-    // "obj"/"endobj" around it; null when it cannot be had. The pointer stays
+    // "obj"/"endobj" around it; null when it cannot be had (also for an entry
+    // that is not Compressed: its offset names no object stream). The pointer stays
     // valid until an object of another object stream is asked for.
     // Throws "Corrupted PDF file type 2" for a number outside the table.
     const uint8_t* compressedObjectBytes(int32_t num, int32_t gen, int32_t& length);

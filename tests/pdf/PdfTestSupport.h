@@ -12,8 +12,7 @@
 #include <string>
 #include <zlib.h>
 
-namespace pdftest
-{
+namespace pdftest {
 // An anonymous temporary file holding the given bytes.
 class TempFile
 {

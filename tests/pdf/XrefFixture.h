@@ -56,7 +56,7 @@ inline int64_t offsetOf(const std::string& pdf, int32_t num)
 
 inline std::string tenDigits(int64_t value)
 {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "%010lld", static_cast<long long>(value));
     return text;
 }

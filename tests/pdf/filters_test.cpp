@@ -11,8 +11,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 using pdftest::deflate;
 using pdftest::drain;
 
@@ -42,8 +41,8 @@ std::string pattern(size_t size)
 // "!" and the message when it throws.
 std::string decode(const std::string& entries, const std::string& data)
 {
-    std::string text = "<<" + entries + "/Length " + std::to_string(data.size()) +
-                       ">>stream\n" + data + "\nendstream";
+    std::string text = "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" +
+                       data + "\nendstream";
     pdftest::TempFile file(text);
     PdfParser parser(nullptr, file.openWhole());
     PdfObject object;
@@ -98,8 +97,8 @@ TEST(FiltersTest, Predictors)
 {
     const FilterCase cases[] = {
         {"PNG Up on the first row adds zeros, then the row above",
-         "/DecodeParms<</Predictor 12/Columns 4>>",
-         bytes({2, 1, 2, 3, 4, 2, 1, 1, 1, 1}), bytes({1, 2, 3, 4, 2, 3, 4, 5})},
+         "/DecodeParms<</Predictor 12/Columns 4>>", bytes({2, 1, 2, 3, 4, 2, 1, 1, 1, 1}),
+         bytes({1, 2, 3, 4, 2, 3, 4, 5})},
         {"PNG Sub, None and an unknown tag", "/DecodeParms<</Predictor 12/Columns 4>>",
          bytes({1, 1, 1, 1, 1, 0, 9, 8, 7, 6, 7, 5, 5, 5, 5}),
          bytes({1, 2, 3, 4, 9, 8, 7, 6, 5, 5, 5, 5})},
@@ -123,8 +122,8 @@ TEST(FiltersTest, Predictors)
          bytes({1, 2, 3, 4, 5}), bytes({1, 2, 3, 4})},
         {"negative Predictor cuts rows only", "/DecodeParms<</Predictor -4>>", bytes({1, 2, 3}),
          bytes({1, 2, 3})},
-        {"TIFF 8 bits", "/DecodeParms<</Predictor 2/Columns 4>>",
-         bytes({1, 2, 3, 4, 1, 1, 1, 1}), bytes({1, 3, 6, 10, 1, 2, 3, 4})},
+        {"TIFF 8 bits", "/DecodeParms<</Predictor 2/Columns 4>>", bytes({1, 2, 3, 4, 1, 1, 1, 1}),
+         bytes({1, 3, 6, 10, 1, 2, 3, 4})},
         {"TIFF 8 bits, 2 colours", "/DecodeParms<</Predictor 2/Columns 2/Colors 2>>",
          bytes({1, 2, 3, 4}), bytes({1, 2, 4, 6})},
         {"TIFF 1 bit", "/DecodeParms<</Predictor 2/Columns 8/BitsPerComponent 1>>",
@@ -135,14 +134,14 @@ TEST(FiltersTest, Predictors)
          bytes({0, 1, 0xFF, 0xFF, 1, 2, 0, 0xFF}), bytes({0, 1, 0, 0, 1, 2, 2, 1})},
         {"Columns 0", "/DecodeParms<</Predictor 12/Columns 0>>", bytes({0, 1, 2}), ""},
         {"negative Colors", "/DecodeParms<</Predictor 2/Colors -1>>", bytes({1, 2}), ""},
-        {"BitsPerComponent 0", "/DecodeParms<</Predictor 15/BitsPerComponent 0>>",
-         bytes({0, 1}), ""},
-        {"rows too large", "/DecodeParms<</Predictor 12/Columns 2147483647/Colors 4/BitsPerComponent 16>>",
+        {"BitsPerComponent 0", "/DecodeParms<</Predictor 15/BitsPerComponent 0>>", bytes({0, 1}),
+         ""},
+        {"rows too large",
+         "/DecodeParms<</Predictor 12/Columns 2147483647/Colors 4/BitsPerComponent 16>>",
          bytes({0, 1, 2}), ""},
     };
     for (const FilterCase& c : cases) {
-        EXPECT_EQ(decode("/Filter/FlateDecode" + c.entries, deflate(c.data)), c.expected)
-            << c.name;
+        EXPECT_EQ(decode("/Filter/FlateDecode" + c.entries, deflate(c.data)), c.expected) << c.name;
     }
 }
 
@@ -182,9 +181,9 @@ TEST(FiltersTest, PeekMatchesNextOnPredictedStream)
 TEST(FiltersTest, CorruptDataEndsAfterTheLastGoodStep)
 {
     std::string content = pattern(2500);
-    std::string data = bytes({0x78, 0x01, 0x00, 2500 & 0xFF, 2500 >> 8, ~2500 & 0xFF,
-                              (~2500 >> 8) & 0xFF}) +
-                       content + bytes({0x07});
+    std::string data =
+        bytes({0x78, 0x01, 0x00, 2500 & 0xFF, 2500 >> 8, ~2500 & 0xFF, (~2500 >> 8) & 0xFF}) +
+        content + bytes({0x07});
     EXPECT_EQ(decode("/Filter/FlateDecode", data), content.substr(0, 2048));
 }
 
@@ -192,9 +191,8 @@ TEST(FiltersTest, BulkAndByteReadsAgree)
 {
     const std::string content = pattern(300000) + std::string(200000, 'z');
     const std::string flate = deflate(content);
-    std::string text =
-        "<</Filter/FlateDecode/Length " + std::to_string(flate.size()) + ">>stream\n" + flate +
-        "\nendstream";
+    std::string text = "<</Filter/FlateDecode/Length " + std::to_string(flate.size()) +
+                       ">>stream\n" + flate + "\nendstream";
     pdftest::TempFile file(text);
     PdfParser parser(nullptr, file.openWhole());
     PdfObject object;
@@ -280,6 +278,17 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
     }
     EXPECT_TRUE(out == content.substr(100, 150000)) << out.size();
     EXPECT_EQ(window->peekByte(), -1);
+    window->release();
+
+    // One large read, past the window's end.
+    window = whole->openWindow(10, 150000, PdfObject());
+    std::string large(200000, '\0');
+    EXPECT_EQ(window->nextByte(), static_cast<uint8_t>(content[10]));
+    size_t n = window->readBytes(reinterpret_cast<uint8_t*>(&large[0]), large.size());
+    EXPECT_EQ(n, 149999u);
+    EXPECT_TRUE(large.substr(0, n) == content.substr(11, n));
+    EXPECT_EQ(window->position(), 150010u);
+    EXPECT_EQ(window->nextByte(), -1);
     window->release();
 
     try {

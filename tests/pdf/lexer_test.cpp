@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
+namespace {
 using pdftest::describe;
 
 // Every token of input up to and including the first EOF; a second call at

@@ -4,11 +4,20 @@
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfStream.h"
+#include "XrefTable.h"
 
 #include <gtest/gtest.h>
 
-namespace
+namespace {
+std::string describeReference(const PdfObject& object)
 {
+    if (object.kind != PdfObjectKind::Reference) {
+        return "kind " + std::to_string(static_cast<int>(object.kind));
+    }
+    return std::to_string(object.value.reference.num) + " " +
+           std::to_string(object.value.reference.gen);
+}
+
 TEST(PdfObjectTest, NewAndClearedObjectsAreNone)
 {
     PdfObject object;
@@ -131,6 +140,51 @@ TEST(PdfDictionaryTest, FirstKeyWinsAndLookups)
     d.lookupRaw("Parent", out);
     EXPECT_EQ(out.kind, PdfObjectKind::Reference);
     EXPECT_EQ(d.sortedItems().size(), 2u);
+}
+
+TEST(PdfObjectTest, ResolveFollowsReferencesOnlyWithAResolver)
+{
+    XrefTable emptyTable; // names no object: every reference resolves to Null
+    PdfObject reference;
+    reference.setReference(3, 0);
+    PdfObject out;
+    reference.resolve(&emptyTable, out);
+    EXPECT_EQ(out.kind, PdfObjectKind::Null);
+    out.clear();
+    reference.resolve(nullptr, out);
+    EXPECT_EQ(describeReference(out), "3 0");
+
+    PdfObject array;
+    array.setNewArray(&emptyTable);
+    array.value.array->append(reference);
+    out.clear();
+    array.value.array->get(0, out);
+    EXPECT_EQ(out.kind, PdfObjectKind::Null);
+    out.clear();
+    array.value.array->get(1, out); // outside the array
+    EXPECT_EQ(out.kind, PdfObjectKind::Null);
+    EXPECT_EQ(describeReference(array.value.array->at(0)), "3 0");
+
+    PdfObject dictionary;
+    dictionary.setNewDictionary(&emptyTable);
+    dictionary.value.dictionary->add("Parent", reference);
+    out.clear();
+    dictionary.value.dictionary->lookup("Parent", out);
+    EXPECT_EQ(out.kind, PdfObjectKind::Null);
+    out.clear();
+    dictionary.value.dictionary->lookupRaw("Parent", out);
+    EXPECT_EQ(describeReference(out), "3 0");
+}
+
+TEST(PdfObjectTest, SettingOverAPayloadReleasesIt)
+{
+    PdfObject dictionary;
+    dictionary.setNewDictionary(nullptr);
+    PdfObject holder(dictionary);
+    EXPECT_EQ(dictionary.value.dictionary->refCount, 2);
+    holder.setInteger(5);
+    EXPECT_EQ(dictionary.value.dictionary->refCount, 1);
+    EXPECT_EQ(holder.value.integer, 5);
 }
 
 TEST(PdfObjectTest, IsKeywordComparesWholeText)

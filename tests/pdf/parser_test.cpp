@@ -10,8 +10,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 using pdftest::describe;
 
 // Every object of input up to and including the first EOF.
@@ -71,11 +70,15 @@ TEST(ParserTest, Table)
         {"<</A 1 /B", {"<<A=I:1>>", "EOF"}},
         {"<</A [1 <</B", {"<<A=[I:1 <<>>]>>", "EOF"}},
         // "stream" without a usable Length: an Error, the tokens stay
-        {"<</L 1>>stream\nab\nendstream", {"Err", "K:>>", "K:stream", "K:ab", "K:endstream", "EOF"}},
-        {"<</Length 2 0 R>>stream\nab\nendstream", {"Err", "K:>>", "K:stream", "K:ab", "K:endstream", "EOF"}},
-        {"<</Length (2)>>stream\nab\nendstream", {"Err", "K:>>", "K:stream", "K:ab", "K:endstream", "EOF"}},
+        {"<</L 1>>stream\nab\nendstream",
+         {"Err", "K:>>", "K:stream", "K:ab", "K:endstream", "EOF"}},
+        {"<</Length 2 0 R>>stream\nab\nendstream",
+         {"Err", "K:>>", "K:stream", "K:ab", "K:endstream", "EOF"}},
+        {"<</Length (2)>>stream\nab\nendstream",
+         {"Err", "K:>>", "K:stream", "K:ab", "K:endstream", "EOF"}},
         // a filter form that cannot be handled: Error after the data
-        {"<</Length 2/Filter[/FlateDecode/ASCIIHexDecode]>>stream\nab\nendstream 7", {"Err", "I:7", "EOF"}},
+        {"<</Length 2/Filter[/FlateDecode/ASCIIHexDecode]>>stream\nab\nendstream 7",
+         {"Err", "I:7", "EOF"}},
         {"<</Length 2/Filter[]>>stream\nab\nendstream 7", {"Err", "I:7", "EOF"}},
         {"<</Length 2/Filter[3]>>stream\nab\nendstream 7", {"Err", "I:7", "EOF"}},
         {"<</Length 2/Filter 3>>stream\nab\nendstream 7", {"Err", "I:7", "EOF"}},

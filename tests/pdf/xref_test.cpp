@@ -99,6 +99,12 @@ TEST(XrefTableTest, ReadsClassicTableAndTrailer)
     EXPECT_EQ(doc.xref().infoNum, 3);
     EXPECT_EQ(doc.fetched(1, 0), "dict:Catalog");
     EXPECT_EQ(doc.fetched(2, 0), "dict:Pages");
+    // A section offset that points at the white space before "xref" is
+    // fine: the parser skips it.
+    size_t sectionAt = pdf.find("xref\n0 4");
+    Opened early(replaceOnce(pdf, "startxref\n" + std::to_string(sectionAt),
+                             "startxref\n" + std::to_string(sectionAt - 1)));
+    EXPECT_EQ(early.fetched(1, 0), "dict:Catalog");
     // The trailer follows references once the table is loaded.
     PdfObject root;
     doc.xref().trailer.value.dictionary->lookup("Root", root);

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
+#   bash bench/run.sh [RUNS]        (default 5 runs per tool and pair)
+# Builds the inputs with the corpus's make-bench-inputs.sh (once, into
+# build/bench-inputs), builds corvex, then runs the tools alternating on each
+# pair and reports the median wall time, the peak resident set size and the
+# output size of each, and how many times faster corvex is than each peer.
+# Not part of the test suite: timings depend on the machine and its load.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs="${1:-5}"
+inputs="$root/build/bench-inputs"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+if [ ! -x /usr/bin/time ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
+    else
+        echo "needs /usr/bin/time (Debian package time)" >&2
+        exit 1
+    fi
+fi
+for tool in qpdf pdfunite mutool; do
+    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
+
+if [ ! -f "$inputs/big-b.pdf" ]; then
+    bash "$root/../shared/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
+fi
+bash "$root/scripts/corvex.sh" --help >/dev/null
+corvex="$root/build/native/cli/corvex"
+
+pairs=("big-a big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm")
+tools=(corvex qpdf pdfunite mutool)
+
+# run TOOL A B OUT: one merge with the tool's own command line
+run() {
+    case "$1" in
+    corvex) "$corvex" --quiet "$2" "$3" "$4" ;;
+    qpdf) qpdf --empty --pages "$2" "$3" -- "$4" || [ $? -eq 3 ] ;;
+    pdfunite) pdfunite "$2" "$3" "$4" ;;
+    mutool) mutool merge -o "$4" "$2" "$3" ;;
+    esac
+}
+
+for ((r = 1; r <= runs; r++)); do
+    for pair in "${pairs[@]}"; do
+        set -- $pair
+        for tool in "${tools[@]}"; do
+            out="$work/$tool.pdf"
+            rm -f "$out"
+            /usr/bin/time -f "%e %M" -o "$work/time" bash -c "$(declare -f run); corvex='$corvex'; \
+                run $tool '$inputs/$1.pdf' '$inputs/$2.pdf' '$out'" >/dev/null 2>&1
+            read -r seconds kilobytes < <(tail -1 "$work/time")
+            echo "$1+$2 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/results"
+        done
+    done
+done
+
+# median of the runs per pair and tool, then the ratios
+awk -v runs="$runs" '
+function median(list, n,    i, j, t, a) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+{ key = $1 SUBSEP $2; times[key] = times[key] " " $3; rss[key] = rss[key] " " $4; size[key] = $5
+  if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 } }
+END {
+    split("corvex qpdf pdfunite mutool", tools, " ")
+    printf "%-30s %-9s %9s %10s %12s %10s\n", "pair", "tool", "median s", "peak MiB", "output B", "corvex x"
+    for (p = 1; p <= pairs; p++) {
+        base = median(times[order[p] SUBSEP "corvex"])
+        for (t = 1; t <= 4; t++) {
+            key = order[p] SUBSEP tools[t]
+            m = median(times[key])
+            ratio = (t == 1) ? "-" : sprintf("%.1fx", (base > 0 ? m / base : 0))
+            printf "%-30s %-9s %9.2f %10.1f %12d %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio
+        }
+    }
+    printf "(%d runs each; \"corvex x\" = peer median time / corvex median time)\n", runs
+}' "$work/results"

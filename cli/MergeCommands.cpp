@@ -1,0 +1,68 @@
+#include "MergeCommands.h"
+
+#include "CorvexComCore.h"
+
+#include <cstdio>
+
+const char* const kMergeUsage = "       corvex [--quiet] FIRST SECOND OUTPUT\n"
+                                "       corvex [--quiet] --append INPUT TARGET\n";
+
+const char* const kMergeHelp =
+    "  FIRST SECOND OUTPUT     write OUTPUT with the pages of FIRST followed by those of\n"
+    "                          SECOND; OUTPUT may also be given as -oOUTPUT\n"
+    "  --append INPUT TARGET   append the pages of INPUT to TARGET in place; a TARGET\n"
+    "                          that does not exist becomes a copy of INPUT\n"
+    "  --quiet                 no progress or success text (problems are still printed)\n"
+    "  A FIRST or INPUT ending in \".txt\" is a list file: one path per line (LF or CR LF);\n"
+    "  each is appended in turn to OUTPUT or TARGET, and the first failure ends the list.\n"
+    "  The merge's progress text goes to standard output. Exit status: 0 when the merge\n"
+    "  completed, 1 when it failed (its message goes to standard error), 2 for a usage\n"
+    "  error.\n";
+
+bool isMergeCommand(const Arguments& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--quiet" || arg == "--append") {
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+            return false; // another family's option
+        }
+    }
+    return !args.empty();
+}
+
+int runMergeCommand(const Arguments& args)
+{
+    bool quiet = false;
+    bool append = false;
+    Arguments paths;
+    for (const std::string& arg : args) {
+        if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--append") {
+            append = true;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (append && paths.size() != 2) {
+        return usageError("--append takes INPUT and TARGET");
+    }
+    if (!append && paths.size() != 3) {
+        return usageError("a merge takes FIRST, SECOND and OUTPUT");
+    }
+    CorvexComCore core;
+    core.setQuiet(quiet ? 1 : 0);
+    std::string result = append ? core.getCorvexToFile(paths[0], paths[1])
+                                : core.getCorvexFile(paths[0], paths[1], paths[2]);
+    std::fflush(stdout);
+    if (!result.empty()) {
+        std::fputs(result.c_str(), stderr);
+        if (result.back() != '\n') {
+            std::fputs("\n", stderr);
+        }
+        return kExitMergeFailed;
+    }
+    return kExitSuccess;
+}

@@ -1,0 +1,24 @@
+// Merge commands: the component's work from the command line.
+//   corvex [--quiet] FIRST SECOND OUTPUT     pages of FIRST then SECOND into OUTPUT
+//   corvex [--quiet] --append INPUT TARGET   INPUT appended to TARGET in place
+// A FIRST or INPUT ending in ".txt" is a list file of paths to append in turn.
+#ifndef CORVEX_CLI_MERGECOMMANDS_H
+#define CORVEX_CLI_MERGECOMMANDS_H
+
+#include "CommandLine.h"
+
+extern const char* const kMergeUsage;
+extern const char* const kMergeHelp;
+
+// Exit status of a merge whose result string is not empty.
+constexpr int kExitMergeFailed = 1;
+
+// True when the arguments ask for a merge (everything that is not an option
+// of another family: --quiet, --append or plain paths).
+bool isMergeCommand(const Arguments& args);
+
+// Runs it: the engine's console text on standard output, a non-empty result
+// on standard error with exit status 1; usage errors exit 2.
+int runMergeCommand(const Arguments& args);
+
+#endif

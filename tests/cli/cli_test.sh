@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Tests of the corvex command line: options, exit statuses, messages, and
+# the diagnostic output judged by qpdf.
+#
+#   cli_test.sh CORVEX [RUNNER...]
+#
+# CORVEX is the program; RUNNER, when given, is put in front of it (wine, for
+# corvex.exe). The corpus is CORVEX_CORPUS, else ../shared/corpus beside the
+# checkout. Files are passed to corvex as names relative to the folder they
+# are in, so the same script works for a program that runs under Wine.
+set -u
+
+corvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+shift
+runner=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=${CORVEX_CORPUS:-$here/../../../shared/corpus}
+corpus=$(cd "$corpus" && pwd)
+fixtures=$here/../fixtures/pdf
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run DIR ARGS...: corvex in DIR; sets status, and out and err (files in $work).
+run() {
+    local dir=$1
+    shift
+    (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
+    status=$?
+    tr -d '\r' <"$work/err" >"$work/err.txt"
+}
+
+expect_status() { # WANTED WHAT
+    [ "$status" -eq "$1" ] || fail "$2: exit status $status, wanted $1"
+}
+
+expect_err() { # TEXT WHAT: standard error is exactly TEXT
+    [ "$(cat "$work/err.txt")" = "$1" ] || fail "$2: stderr '$(head -c 300 "$work/err.txt")', wanted '$1'"
+}
+
+expect_out() { # TEXT WHAT: standard output is exactly TEXT
+    [ "$(cat "$work/out")" = "$1" ] || fail "$2: stdout '$(head -c 300 "$work/out")', wanted '$1'"
+}
+
+# --help, --version and usage errors.
+run . --version
+expect_status 0 "--version"
+grep -Eq '^corvex [0-9]+(\.[0-9]+)+$' "$work/out" || fail "--version prints '$(cat "$work/out")'"
+run . --help
+expect_status 0 "--help"
+grep -q -- '--show-xref' "$work/out" || fail "--help does not describe --show-xref"
+usage_cases=(
+    ""
+    "--show-xref"
+    "--bogus x.pdf"
+    "--show-object=abc lo-writer-trivial.pdf"
+    "--show-object=99999999999 lo-writer-trivial.pdf"
+    "--show-object=1 --show-xref lo-writer-trivial.pdf"
+    "--filtered-stream-data lo-writer-trivial.pdf"
+    "--show-xref a.pdf b.pdf"
+)
+for args in "${usage_cases[@]}"; do
+    # shellcheck disable=SC2086
+    run "$corpus" $args
+    expect_status 2 "usage error '$args'"
+    grep -q '^usage: ' "$work/err.txt" || fail "usage error '$args' prints no usage line"
+    [ -s "$work/out" ] && fail "usage error '$args' writes to stdout"
+done
+
+# Refused files: the reader's own message, exit status 2, nothing on stdout.
+refused_cases=(
+    "enc-aes128-v4.pdf|PDF file is encrypted"
+    "gen-enc-rc4-40.pdf|PDF file is encrypted"
+    "dmg-gen-no-root.pdf|PDF file was damaged"
+    "dmg-startxref-beyond-eof.pdf|Couldn't parse an xref"
+    "dmg-gen-xrefstream-short.pdf|Unexpected EOF while reading xref stream section"
+    "missing.pdf|Can't open file: 'missing.pdf', err no: 2"
+)
+for case in "${refused_cases[@]}"; do
+    file=${case%%|*}
+    run "$corpus" --show-xref "$file"
+    expect_status 2 "$file"
+    expect_err "${case#*|}" "$file"
+    [ -s "$work/out" ] && fail "$file: output on stdout"
+done
+
+# Every corpus file: opens or is refused as its manifest says, no crash, no hang.
+while IFS=$'\t' read -r file _ _ _ _ _ _ _ _ _ expect _; do
+    [ "$file" = file ] && continue
+    run "$corpus" --show-xref "$file"
+    case $expect in
+    open) expect_status 0 "$file" ;;
+    encrypted) expect_status 2 "$file"; expect_err "PDF file is encrypted" "$file" ;;
+    *) expect_status 2 "$file"; [ -s "$work/err.txt" ] || fail "$file: refused without a message" ;;
+    esac
+done <"$corpus/manifest.tsv"
+
+# --show-object: one line of PDF syntax; null for what is not there.
+object_cases=(
+    "1|<< /Pages 2 0 R /Type /Catalog /Z [ 1 -2.5 <6162> /A#20B true null << >> [] 4 0 R ] >>"
+    "2|<< /Count 0 /Kids [] /Type /Pages >>"
+    "3|<< /Length 5 >>"
+    "4|<6f6e65206c696e65>"
+    "0|null"
+    "77|null"
+)
+for case in "${object_cases[@]}"; do
+    run "$fixtures" --show-object="${case%%|*}" show-object.pdf
+    expect_status 0 "--show-object=${case%%|*}"
+    expect_out "${case#*|}" "--show-object=${case%%|*}"
+done
+run "$fixtures" --show-object=3 --filtered-stream-data show-object.pdf
+expect_out "hello" "--filtered-stream-data of an unfiltered stream"
+run "$fixtures" --show-object=1 --filtered-stream-data show-object.pdf
+expect_status 2 "--filtered-stream-data of a dictionary"
+expect_err "corvex: object 1 is not a stream" "--filtered-stream-data of a dictionary"
+# Reals keep every digit that tells them apart.
+run "$corpus" --show-object=1 lo-writer-trivial.pdf
+grep -q '/MediaBox \[ 0 0 595.303937007874 841.889763779528 \]' "$work/out" ||
+    fail "reals of lo-writer-trivial.pdf: '$(cat "$work/out")'"
+# A compressed object (the catalog of this file, object 34, is in object stream 1).
+run "$corpus" --show-object=34 gen-objstm-tcpdf.pdf
+expect_status 0 "compressed catalog"
+grep -q '/Type /Catalog' "$work/out" || fail "compressed catalog: '$(cat "$work/out")'"
+
+# Against qpdf: entries line for line, and decoded stream data byte for byte.
+if ! command -v qpdf >/dev/null; then
+    echo "qpdf is not installed: comparisons with qpdf skipped"
+else
+    for file in hybrid-word.pdf hybrid-30p-outlines.pdf gen-junk100-xrefstream.pdf \
+        incr-mixed-linearized.pdf gen-incr-2rev-mixed-noinfo.pdf xref-tiff-predictor.pdf \
+        lo-writer-trivial.pdf; do
+        run "$corpus" --show-xref "$file"
+        qpdf --show-xref "$corpus/$file" >"$work/qpdf" 2>/dev/null
+        cmp -s "$work/out" "$work/qpdf" || fail "--show-xref $file differs from qpdf"
+    done
+    # Streams: xref stream with the TIFF predictor, xref stream with PNG Up
+    # rows, object streams, Flate content streams and an unfiltered one.
+    stream_cases=(
+        "gen-objstm-tcpdf.pdf|1"
+        "lo-writer-trivial.pdf|2"
+        "hybrid-word.pdf|29"
+        "gdocs-document.pdf|13"
+    )
+    # The cross-reference streams: the object that startxref points at.
+    for file in xref-tiff-predictor.pdf gen-objstm-tcpdf.pdf gen-incr-xrefstream.pdf; do
+        offset=$(tail -c 64 "$corpus/$file" | grep -a -A1 startxref | tail -n1 | tr -d '\r')
+        num=$(tail -c +"$((offset + 1))" "$corpus/$file" | head -c 20 | grep -a -o '^[0-9]*')
+        stream_cases+=("$file|$num")
+    done
+    for case in "${stream_cases[@]}"; do
+        file=${case%%|*}
+        num=${case#*|}
+        run "$corpus" --show-object="$num" --filtered-stream-data "$file"
+        qpdf "$corpus/$file" --show-object="$num" --filtered-stream-data >"$work/qpdf" 2>/dev/null
+        [ -s "$work/qpdf" ] || fail "qpdf gives no data for $file object $num"
+        cmp -s "$work/out" "$work/qpdf" || fail "stream data of $file object $num differs from qpdf"
+    done
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "all corvex command-line tests passed"

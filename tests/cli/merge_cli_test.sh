@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The merge commands of corvex, end to end: exit statuses, console text,
+# standard error, in-place appends and list files.
+#   merge_cli_test.sh CORVEX FIXTURES [RUNNER...]
+# RUNNER (for instance wine) is put in front of every call of CORVEX. Paths
+# are relative to a scratch folder, so they read the same under any runner.
+set -u
+corvex="$1"
+fixtures="$2"
+shift 2
+runner=("$@")
+
+case "$corvex" in /*) ;; *) corvex="$PWD/$corvex" ;; esac
+case "$fixtures" in /*) ;; *) fixtures="$PWD/$fixtures" ;; esac
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+cp "$fixtures/plain-a.pdf" a.pdf
+cp "$fixtures/plain-b.pdf" b.pdf
+cp "$fixtures/font-mapped-b.pdf" c.pdf
+
+failures=0
+check() { # NAME EXPECTED ACTUAL
+    if [ "$2" != "$3" ]; then
+        echo "FAIL: $1"
+        echo "  expected: $(printf '%s' "$2" | od -c | head -5)"
+        echo "  actual:   $(printf '%s' "$3" | od -c | head -5)"
+        failures=$((failures + 1))
+    fi
+}
+run() { # runs corvex; sets status, out, err
+    "${runner[@]}" "$corvex" "$@" >stdout.txt 2>stderr.txt
+    status=$?
+    out="$(cat stdout.txt; printf x)"
+    out="${out%x}"
+    err="$(cat stderr.txt)"
+}
+pages() { qpdf --show-npages "$1" 2>/dev/null; }
+
+run a.pdf b.pdf out.pdf
+check "merge exit" 0 "$status"
+printf -v expected "\r\nAppending file: a.pdf and file: 'b.pdf' to output file: 'out.pdf'\r\nProcessing.\r\nDone.\r\n"
+check "merge console" "$expected" "$out"
+check "merge pages" 2 "$(pages out.pdf)"
+
+run --quiet a.pdf b.pdf -oquiet.pdf
+check "quiet exit" 0 "$status"
+check "quiet console" "" "$out"
+check "-o output same bytes" "$(cat out.pdf | od -c)" "$(cat quiet.pdf | od -c)"
+
+run --quiet a.pdf missing.pdf out2.pdf
+check "failure exit" 1 "$status"
+check "failure stderr" "Can't open file: 'missing.pdf', err no: 2" "$err"
+
+run a.pdf b.pdf -xout.pdf
+check "wrong output argument" "1:Wrong program parameteres in output file, must precede with -o" "$status:$err"
+
+run a.pdf b.pdf
+check "usage exit" 2 "$status"
+run --append a.pdf b.pdf c.pdf
+check "append usage exit" 2 "$status"
+
+run --quiet --append b.pdf target.pdf
+check "append absent exit" 0 "$status"
+printf -v expected "File doesn't exist: 'target.pdf'\r\n"
+check "append absent console" "$expected" "$out"
+check "append absent copy" "$(od -c < b.pdf)" "$(od -c < target.pdf)"
+run --quiet --append a.pdf target.pdf
+check "append present exit" 0 "$status"
+check "append present pages" 2 "$(pages target.pdf)"
+check "no temporary file left" "" "$(ls temp_* 2>/dev/null)"
+
+printf 'a.pdf\r\nb.pdf\r\nc.pdf\r\n' > list.txt
+run --quiet list.txt ignored.pdf listed.pdf
+check "list exit" 0 "$status"
+check "list pages" 3 "$(pages listed.pdf)"
+printf 'a.pdf\nmissing.pdf\nb.pdf\n' > stop.txt
+run --quiet --append stop.txt stopped.pdf
+check "list stops" "1:Can't open file: 'missing.pdf', err no: 2:1" "$status:$err:$(pages stopped.pdf)"
+: > empty.txt
+run --quiet --append empty.txt untouched.pdf
+check "empty list" "0:" "$status:$(ls untouched.pdf 2>/dev/null)"
+
+run --help
+check "help exit" 0 "$status"
+case "$out" in *"--append INPUT TARGET"*) ;; *) check "help text" "merge usage" "$out" ;; esac
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures merge CLI checks failed"
+    exit 1
+fi
+echo "all merge CLI checks passed"

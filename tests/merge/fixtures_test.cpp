@@ -1,0 +1,259 @@
+// The faults a naive merge makes, each shown by a small fixture: the merged
+// output must be sound where the naive one loses, corrupts or misdirects.
+#include "CorvexComCore.h"
+#include "MergeTestSupport.h"
+#include "PdfObject.h"
+#include "PdfReader.h"
+#include "XrefTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace MergeTest;
+
+namespace {
+
+std::string mergeFixtures(const std::string& first, const std::string& second, const TempDir& dir)
+{
+    std::string out = dir.file("out.pdf");
+    CorvexComCore core;
+    core.setQuiet(1);
+    std::string result = core.getCorvexFile(fixture(first), fixture(second), out);
+    EXPECT_EQ(result, "");
+    return out;
+}
+
+// Reads a merged output through the reader, as any PDF reader would.
+class Output
+{
+public:
+    explicit Output(const std::string& path) : bytes(readFile(path)) { reader.open(path.c_str()); }
+
+    XrefTable& xref() { return *reader.xref; }
+
+    void object(int32_t n, PdfObject& out)
+    {
+        const XrefEntry& entry = xref().entries()[n];
+        xref().fetch(n, entry.generation, out);
+    }
+
+    // Object numbers of the pages, in order.
+    std::vector<int32_t> pages()
+    {
+        std::vector<int32_t> numbers;
+        PdfObject catalog;
+        object(xref().rootNum, catalog);
+        PdfObject root;
+        catalog.value.dictionary->lookupRaw("Pages", root);
+        collect(root, numbers, 0);
+        return numbers;
+    }
+
+    // The /F1 font of a page's resources: its object number and /BaseFont.
+    std::pair<int32_t, std::string> pageFont(int32_t page)
+    {
+        PdfObject dictionary, resources, fonts, reference, font, name;
+        object(page, dictionary);
+        dictionary.value.dictionary->lookup("Resources", resources);
+        resources.value.dictionary->lookup("Font", fonts);
+        fonts.value.dictionary->lookupRaw("F1", reference);
+        if (reference.kind != PdfObjectKind::Reference) {
+            return {0, ""};
+        }
+        object(reference.value.reference.num, font);
+        font.value.dictionary->lookupRaw("BaseFont", name);
+        return {reference.value.reference.num, name.text()};
+    }
+
+    // The text of object n as written.
+    std::string text(int32_t n)
+    {
+        size_t at = size_t(xref().entries()[n].offset);
+        return bytes.substr(at, bytes.find("endobj", at) - at);
+    }
+
+    std::string bytes;
+
+private:
+    void collect(const PdfObject& node, std::vector<int32_t>& numbers, int depth)
+    {
+        if (node.kind != PdfObjectKind::Reference || depth > 32) {
+            return;
+        }
+        PdfObject value, type, kids;
+        object(node.value.reference.num, value);
+        if (value.kind != PdfObjectKind::Dictionary) {
+            return;
+        }
+        value.value.dictionary->lookupRaw("Type", type);
+        if (type.text() == "Page") {
+            numbers.push_back(node.value.reference.num);
+            return;
+        }
+        value.value.dictionary->lookup("Kids", kids);
+        for (int32_t i = 0; kids.kind == PdfObjectKind::Array && i < kids.value.array->size();
+             ++i) {
+            collect(kids.value.array->at(i), numbers, depth + 1);
+        }
+    }
+
+    PdfReader reader;
+};
+
+class MendedFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveTool("qpdf")) {
+            GTEST_SKIP() << "qpdf judges the output";
+        }
+    }
+    TempDir dir;
+};
+
+// A second-input dictionary whose text equals a first-input one, but whose
+// font is another object of the first input: it must keep its own font.
+TEST_F(MendedFaults, DuplicatesCompareMappedReferences)
+{
+    std::string out = mergeFixtures("font-mapped-a.pdf", "font-mapped-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    Output output(out);
+    std::vector<int32_t> pages = output.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(output.pageFont(pages[0]).second, "Helvetica");
+    // The Courier font itself is a duplicate: first input's object 7 stands for it.
+    EXPECT_EQ(output.pageFont(pages[1]), std::make_pair(7, std::string("Courier")));
+}
+
+// References of generation 5 and 100, after a string holding "stream".
+TEST_F(MendedFaults, EveryReferenceIsRenumbered)
+{
+    std::string out = mergeFixtures("plain-a.pdf", "references-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    Output output(out);
+    std::vector<int32_t> pages = output.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(output.pageFont(pages[1]).second, "Times-Roman");
+    // plain-a has 7 entries: the second input's objects 6 and 8 become 12 and 14.
+    EXPECT_NE(output.bytes.find("/Resources 12 5 R"), std::string::npos);
+    EXPECT_NE(output.bytes.find("/F1 14 100 R"), std::string::npos);
+    EXPECT_NE(output.bytes.find("/Contents 10 0 R"), std::string::npos);
+}
+
+// Stream data holding "endobj": the object is cut after its stream, by Length.
+TEST_F(MendedFaults, StreamDataIsSkippedByLength)
+{
+    std::string out = mergeFixtures("plain-a.pdf", "endobj-in-stream.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    EXPECT_NE(readFile(out).find("/Length 13 0 R >>\nstream\nBT /F1 24 Tf 20 40 Td (endobj) "
+                                 "Tj ET\nendstream\nendobj"),
+              std::string::npos);
+}
+
+// An in-use entry at offset 0 holds no object: it is left out, entry free.
+TEST_F(MendedFaults, EntryWithoutItsObjectIsLeftOut)
+{
+    std::string out = mergeFixtures("offset-zero.pdf", "plain-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    Output output(out);
+    EXPECT_EQ(output.xref().entries()[7].kind, XrefEntryKind::Free);
+    EXPECT_EQ(output.bytes.find("%PDF-", 1), std::string::npos);
+}
+
+// Objects of generation 1: their entries, and every reference the merge
+// writes itself, carry generation 1.
+TEST_F(MendedFaults, GenerationsAreKept)
+{
+    std::string out = mergeFixtures("generation1-a.pdf", "generation1-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    EXPECT_EQ(outlineItems(out), (std::vector<std::string>{"|\t\"One\"", "|\t\"Two\"",
+                                                           "|\t\"Three\"", "|\t\"Four\""}));
+    Output output(out);
+    EXPECT_EQ(output.xref().rootGen, 1);
+    for (int32_t n : {1, 2, 3, 4, 5, 6, 10, 11, 12}) {
+        EXPECT_EQ(output.xref().entries()[n].generation, 1) << n;
+    }
+    // Kids, Parent, Next and Last written by the merge (shift 12).
+    EXPECT_NE(output.text(2).find(" 14 1 R ]"), std::string::npos);
+    EXPECT_NE(output.text(14).find("/Parent 2 1 R"), std::string::npos);
+    EXPECT_NE(output.text(12).find("/Next 23 1 R"), std::string::npos);
+    EXPECT_NE(output.text(10).find("/Last 24 1 R"), std::string::npos);
+
+    out = mergeFixtures("generation1-nooutlines.pdf", "generation1-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    EXPECT_NE(Output(out).text(1).find("/Outlines 16 1 R"), std::string::npos);
+}
+
+// An object of generation 1 whose text equals one of generation 0 written
+// already must not stand replaced by it: its references say generation 1.
+TEST_F(MendedFaults, DuplicatesKeepTheirGeneration)
+{
+    std::string out = mergeFixtures("plain-a.pdf", "generation1-nooutlines.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    Output output(out);
+    EXPECT_EQ(output.pageFont(output.pages()[1]).first, 11);
+}
+
+// "/PageMode /UseOutlines" before "/Outlines" does not hide the outlines.
+TEST_F(MendedFaults, OutlinesComeFromTheCatalogValue)
+{
+    if (!haveTool("mutool")) {
+        GTEST_SKIP() << "mutool lists the outline";
+    }
+    std::string out = mergeFixtures("usemode-a.pdf", "usemode-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    EXPECT_EQ(outlineItems(out),
+              (std::vector<std::string>{"|\t\"Alpha\"", "|\t\"Beta\"", "|\t\"Gamma\"",
+                                        "|\t\"Delta\"", "|\t\"Epsilon\""}));
+}
+
+// A catalog whose /Outlines names a deleted object gets the second input's
+// outlines in that entry, not in a second /Outlines key.
+TEST_F(MendedFaults, OutlinesValueIsReplacedNotDoubled)
+{
+    std::string out = mergeFixtures("deleted-outlines.pdf", "usemode-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    std::string catalog = Output(out).text(1);
+    EXPECT_EQ(catalog.find("/Outlines"), catalog.rfind("/Outlines"));
+    EXPECT_NE(catalog.find("/Outlines 19 0 R"), std::string::npos);
+    if (haveTool("mutool")) {
+        EXPECT_EQ(outlineItems(out).size(), 3u);
+    }
+}
+
+// The same font in the object streams of both inputs is written once.
+TEST_F(MendedFaults, CompressedObjectsFindTheirDuplicates)
+{
+    std::string out = mergeFixtures("objstm-a.pdf", "objstm-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    Output output(out);
+    std::vector<int32_t> pages = output.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(output.pageFont(pages[1]), std::make_pair(5, std::string("Courier")));
+    EXPECT_NE(output.text(pages[1]).find("/Resources 6 0 R"), std::string::npos);
+}
+
+// An updated first input: the header is its "%PDF-" line and binary marker,
+// not the old revision that stands before its first object in use.
+TEST_F(MendedFaults, HeaderIsOnlyTheHeaderLines)
+{
+    std::string out = mergeFixtures("incremental-all-new.pdf", "plain-b.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    std::string bytes = readFile(out);
+    EXPECT_EQ(bytes.substr(0, 22), std::string("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n1 0 obj\n", 22));
+    EXPECT_EQ(bytes.find("(old)"), std::string::npos);
+}
+
+// The first page tree root's indirect /Count object is rewritten by the
+// merge, so it must not stand for a second-input object of the same text
+// (here the /Length of a one-byte stream).
+TEST_F(MendedFaults, RewrittenCountObjectStandsForNothing)
+{
+    std::string out = mergeFixtures("count-indirect.pdf", "length-one.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    Output output(out);
+    EXPECT_NE(output.text(7).find("obj\n2\n"), std::string::npos);
+    EXPECT_EQ(pageCount(out), 2);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The engine's small parts: the object text scanner, the searches and their
+// progress dots, and the replacement of a target by the temporary file.
+#include "CPdfException.h"
+#include "InputFile.h"
+#include "MergeTestSupport.h"
+#include "ObjectTextScanner.h"
+#include "PdfMerger.h"
+
+#include <gtest/gtest.h>
+
+using namespace MergeTest;
+using namespace ObjectTextScanner;
+
+namespace {
+
+const uint8_t* bytesOf(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+// The references found before the stream data, as "number generation" pairs.
+std::vector<std::string> referencesIn(const std::string& text)
+{
+    Header header;
+    EXPECT_TRUE(readHeader(bytesOf(text), text.size(), header, true)) << text;
+    Head head;
+    scanHead(bytesOf(text), text.size(), header.objEnd, head, true);
+    std::vector<std::string> found;
+    for (const Reference& reference : head.references) {
+        found.push_back(std::to_string(reference.number) + " " +
+                        std::to_string(reference.generation));
+    }
+    return found;
+}
+
+TEST(ObjectTextScanner, FindsEveryReferenceBeforeTheStreamData)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"5 0 obj\r[3 0 R 4 0 R]\rendobj\r", {"3 0", "4 0"}},
+        {"5 0 obj\n<< /A 7 5 R /B 9 100 R /C 12  0 R >>\nendobj\n", {"7 5", "9 100", "12 0"}},
+        // Strings, names and comments hold no references and no keywords.
+        {"5 0 obj\n<< /N (a stream 3 0 R) /stream 4 0 R % 8 0 R\n/P 6 0 R >>\nendobj\n",
+         {"4 0", "6 0"}},
+        // Stream data is not scanned.
+        {"5 0 obj\n<< /Length 8 >>\nstream\n1 0 R 2 0 R\nendstream\nendobj\n", {}},
+        {"5 0 obj\n<< /Length 9 0 R >>stream\r\n3 0 R\nendstream\nendobj\n", {"9 0"}},
+        // Not references: a signed number, a real, a lone pair.
+        {"5 0 obj\n[-3 0 R 3.0 0 R 1 2]\nendobj\n", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(referencesIn(c.text), c.references) << c.text;
+    }
+}
+
+TEST(ObjectTextScanner, ReadsHeaderStreamAndLength)
+{
+    std::string text =
+        "  12 3 obj\r\n<< /Filter /X /Length 4 0 R /DecodeParms << /Length 9 >> >>\r\n"
+        "stream\r\nDATA\r\nendstream\r\nendobj\r\n";
+    Header header;
+    ASSERT_TRUE(readHeader(bytesOf(text), text.size(), header, true));
+    EXPECT_EQ(header.number, 12);
+    EXPECT_EQ(header.generation, 3);
+    Head head;
+    scanHead(bytesOf(text), text.size(), header.objEnd, head, true);
+    ASSERT_TRUE(head.complete);
+    ASSERT_NE(head.streamEnd, NotFound);
+    EXPECT_EQ(text.substr(streamDataStart(bytesOf(text), text.size(), head.streamEnd), 4), "DATA");
+    EXPECT_EQ(head.lengthKind, LengthKind::Indirect);
+    EXPECT_EQ(head.lengthNumber, 4);
+
+    for (const char* bad : {"%PDF-1.4\n1 0 obj", "1 0 R", "x 0 obj", "7 0 ob"}) {
+        std::string badText = bad;
+        EXPECT_FALSE(readHeader(bytesOf(badText), badText.size(), header, true)) << bad;
+    }
+    // More bytes may follow: a token at the end of the text is not complete.
+    std::string partial = "1 0 obj\n<< /A 2 0 R >>\nendob";
+    ASSERT_TRUE(readHeader(bytesOf(partial), partial.size(), header, false));
+    scanHead(bytesOf(partial), partial.size(), header.objEnd, head, false);
+    EXPECT_FALSE(head.complete);
+}
+
+TEST(ObjectTextScanner, FindsDictionaryEntries)
+{
+    std::string text =
+        "<< /Type /Pages /MediaBox [0 0 1 1] /Count 12 /Kids [3 0 R 7 0 R] /Parent 9 1 R >>";
+    DictionaryEntry entry;
+    ASSERT_TRUE(findEntry(bytesOf(text), text.size(), 0, "/Kids", entry));
+    EXPECT_EQ(entry.valueKind, TokenKind::ArrayOpen);
+    EXPECT_EQ(text.substr(entry.valueBegin, entry.valueEnd - entry.valueBegin), "[3 0 R 7 0 R]");
+    ASSERT_TRUE(findEntry(bytesOf(text), text.size(), 0, "/Count", entry));
+    EXPECT_EQ(text.substr(entry.valueBegin, entry.valueEnd - entry.valueBegin), "12");
+    ASSERT_TRUE(findEntry(bytesOf(text), text.size(), 0, "/Parent", entry));
+    EXPECT_TRUE(entry.isReference);
+    EXPECT_EQ(entry.reference.generation, 1);
+    // /Pages is a value here, never a key.
+    EXPECT_FALSE(findEntry(bytesOf(text), text.size(), 0, "/Pages", entry));
+}
+
+class Utilities : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    PdfMerger merger;
+};
+
+TEST_F(Utilities, Searches)
+{
+    std::string path = dir.file("object.txt");
+    writeFile(path, "1 0 obj\r<<>>\rendobj\r");
+    InputFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    EXPECT_EQ(merger.FindInFile(file, 0, "endobj"), 18u);
+    EXPECT_EQ(merger.FindInFile(file, 20, "endobj"), 0u);
+    try {
+        merger.FindInFile(file, 21, "endobj");
+        FAIL() << "a start past the end must throw";
+    } catch (const CPdfException& failure) {
+        EXPECT_STREQ(failure.message(), "FindInFile error\r\n");
+    }
+
+    std::string text = "endobj and more";
+    EXPECT_EQ(merger.findInText(bytesOf(text), 0, text.size(), "endobj"), 5u);
+    EXPECT_EQ(merger.findInText(bytesOf(text), 0, 12, "more"), 0u);
+    EXPECT_EQ(merger.findInText(bytesOf(text), 0, text.size(), "more"), 14u);
+}
+
+TEST_F(Utilities, OneProgressDotPer5001Searches)
+{
+    uint8_t text[] = "abc";
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 5001; ++i) {
+        merger.findInText(text, 0, 3, "b");
+    }
+    std::string dots = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dots, ".");
+    merger.isQuiet = 1;
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 5001; ++i) {
+        merger.findInText(text, 0, 3, "b");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// A failed replacement prints its texts, reports them, and leaves both the
+// target and the temporary file in place.
+TEST_F(Utilities, FailedReplacementKeepsTheTarget)
+{
+    std::string temporary = dir.file("temp_x.tmp");
+    writeFile(temporary, "merged");
+    std::string target = dir.file("target");
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    writeFile(target + "/inside", "kept");
+    merger.isQuiet = 1;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(merger.replaceWithTemporary(target.c_str(), temporary.c_str()));
+    std::string console = ::testing::internal::GetCapturedStdout();
+    std::string expected = "Unable to rename file: '" + temporary + "' to '" + target +
+                           "', code: -1\nrename error: '" + target + "', 21";
+    EXPECT_EQ(console, expected + "\r\n");
+    EXPECT_EQ(merger.problem(), expected);
+    EXPECT_EQ(readFile(target + "/inside"), "kept");
+    EXPECT_EQ(readFile(temporary), "merged");
+}
+
+// Across file systems the target is still replaced in one step.
+TEST_F(Utilities, ReplacementAcrossFileSystems)
+{
+    if (!exists("/dev/shm")) {
+        GTEST_SKIP() << "no second file system at hand";
+    }
+    std::string temporary = dir.file("temp_y.tmp");
+    writeFile(temporary, "merged");
+    std::string target = "/dev/shm/corvex-merge-target-" + std::to_string(::getpid());
+    writeFile(target, "old");
+    EXPECT_TRUE(merger.replaceWithTemporary(target.c_str(), temporary.c_str()));
+    EXPECT_EQ(readFile(target), "merged");
+    EXPECT_FALSE(exists(temporary));
+    std::remove(target.c_str());
+}
+
+} // namespace
