@@ -60,6 +60,11 @@ wine_prefix_create()
     esac
     [ -x "$loader" ] && [ -x "$server" ] || wine_skip "no Wine for $arch programs ($loader)"
     "$loader" --version >/dev/null 2>&1 || wine_skip "$loader cannot run on this machine"
+    # A kernel without 32-bit support may still run the 32-bit loader through a user-mode
+    # emulator, but a prefix alone then takes a quarter of an hour.
+    if [ "$arch" = win32 ] && grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
+        wine_skip "$loader would run under emulation only"
+    fi
 
     WINE_TEST_DIR=$(mktemp -d "${TMPDIR:-/tmp}/testcorvexcom.XXXXXX")
     trap wine_cleanup EXIT
