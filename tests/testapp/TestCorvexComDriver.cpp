@@ -199,6 +199,7 @@ public:
             return "";
         }
         const std::string message = textOf(GetDlgItem(box, kMessageBoxText));
+        std::printf("message box: \"%s\"\n", visible(message).c_str());
         PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
         ok(waitUntilGone(box), "message box did not close");
         return message;
@@ -435,10 +436,10 @@ void testAppends(const char* programPath, const std::string& input, const std::s
     // A missing input with an existing output: the component's error follows the blank line.
     program.setText(kFileEdit, kMissingInput);
     message = program.pressTest();
-    const std::string prefix = appendMessage(kMissingInput, secondInput, "");
-    ok(message.compare(0, prefix.size(), prefix) == 0 && message.size() > prefix.size() &&
-           message.find("5pages.pdf", prefix.size()) != std::string::npos,
-       "failed append: \"%s\"", visible(message).c_str());
+    expected =
+        appendMessage(kMissingInput, secondInput, "Can't open file: '../5pages.pdf', err no: 2");
+    ok(message == expected, "failed append: \"%s\", expected \"%s\"", visible(message).c_str(),
+       visible(expected).c_str());
     checkEndsCleanly(program);
 }
 
