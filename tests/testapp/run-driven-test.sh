@@ -4,6 +4,7 @@
 #   appends       the test button with the component registered, on real PDF files; qpdf then
 #                 judges the output the presses leave
 #   dialog        the About entry, the other system commands and the Browse buttons
+#   resources     the dialog templates, icon, string and version read from the program's file
 #
 #   run-driven-test.sh PART TestCorvexCom.exe TestCorvexComDriver.exe CORPUS [Corvex.dll]
 set -euo pipefail
@@ -41,6 +42,9 @@ unregistered)
     ;;
 dialog)
     wine_run "$driver_win" "$program_win" dialog "../$browse"
+    ;;
+resources)
+    wine_run "$driver_win" "$program_win" resources
     ;;
 appends)
     cp "$component" "$work/bin/"
