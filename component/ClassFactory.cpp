@@ -65,8 +65,7 @@ ULONG STDMETHODCALLTYPE ClassFactory::Release()
     return static_cast<ULONG>(ref);
 }
 
-HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID riid,
-                                                       void** object)
+HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object)
 {
     if (!object)
         return E_POINTER;

@@ -10,8 +10,8 @@
 #ifndef CORVEX_COMPONENT_CORVEXCOM_H
 #define CORVEX_COMPONENT_CORVEXCOM_H
 
-#include "Corvex_h.h"
 #include "CorvexComCore.h"
+#include "Corvex_h.h"
 
 class CorvexCom final : public ICorvexCom
 {

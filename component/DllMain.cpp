@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "ClassFactory.h"
-#include "Corvex_h.h"
 #include "CorvexModule.h"
+#include "Corvex_h.h"
 #include "Registration.h"
 #include "TypeInfoCache.h"
 

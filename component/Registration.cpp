@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Corvex_h.h"
 #include "CorvexModule.h"
+#include "Corvex_h.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ std::wstring modulePath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(CorvexModule::instance(), &path[0],
-                                                static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameW(CorvexModule::instance(), &path[0], static_cast<DWORD>(path.size()));
         if (length == 0)
             return std::wstring();
         if (length < path.size()) {
@@ -130,8 +130,9 @@ HRESULT writeValue(const Substitution& substitute, const RegistryValue& value)
         return HRESULT_FROM_WIN32(error);
     if (value.data) {
         const std::wstring data = substitute(value.data);
-        error = RegSetValueExW(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                               static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        error =
+            RegSetValueExW(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     }
     RegCloseKey(key);
     return HRESULT_FROM_WIN32(error);

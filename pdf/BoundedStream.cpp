@@ -65,7 +65,7 @@ uint32_t BoundedStream::windowLength()
     return 0;
 }
 
-PdfStream* BoundedStream::openWindow(uint32_t, uint32_t, const PdfObject&)
+PdfStream* BoundedStream::openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd)
 {
     return nullptr;
 }

@@ -12,7 +12,15 @@ constexpr size_t kLargestChunk = 64 * 1024;
 
 FileWindowStream::FileWindowStream(FILE* file, uint32_t start, uint32_t length,
                                    const PdfObject& dictionaryObject)
-    : dictionaryObject(dictionaryObject), file(file), start(start), length(length),
+    : FileWindowStream(file, start, length, dictionaryObject,
+                       length == 0 ? WindowEnd::EndOfFile : WindowEnd::Exact)
+{
+}
+
+FileWindowStream::FileWindowStream(FILE* file, uint32_t start, uint32_t length,
+                                   const PdfObject& dictionaryObject, WindowEnd end)
+    : dictionaryObject(dictionaryObject), file(file), start(start),
+      length(end == WindowEnd::Exact ? length : 0), toEndOfFile(end == WindowEnd::EndOfFile),
       bufferPosition(start), nextChunk(kFirstChunk)
 {
     rewind();
@@ -27,7 +35,7 @@ void FileWindowStream::rewind()
 
 size_t FileWindowStream::clipToWindow(size_t want) const
 {
-    if (length == 0) {
+    if (toEndOfFile) {
         return want;
     }
     // 64-bit, so that a window declared past 4 GiB cannot wrap around.
@@ -152,7 +160,7 @@ uint32_t FileWindowStream::windowLength()
 }
 
 PdfStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
-                                        const PdfObject& windowDictionary)
+                                        const PdfObject& windowDictionary, WindowEnd end)
 {
-    return new FileWindowStream(file, windowStart, windowLength, windowDictionary);
+    return new FileWindowStream(file, windowStart, windowLength, windowDictionary, end);
 }

@@ -1,5 +1,5 @@
 // FileWindowStream: a buffered window over the input file, from a start
-// offset, optionally limited to a length (0: to the end of the file). Every
+// offset, either exactly a length long or running to the end of the file. Every
 // window of one document shares the one C stdio file, so every refill seeks
 // first: windows may be read in any interleaving.
 #ifndef CORVEX_PDF_FILEWINDOWSTREAM_H
@@ -15,9 +15,13 @@ class FileWindowStream : public PdfStream
 {
 public:
     // file is not owned; dictionaryObject is copied (Null for windows that
-    // belong to no stream object).
+    // belong to no stream object). A length of 0 runs to the end of the file.
     FileWindowStream(FILE* file, uint32_t start, uint32_t length,
                      const PdfObject& dictionaryObject);
+    // With WindowEnd::Exact a length of 0 is an empty window; with
+    // WindowEnd::EndOfFile the length is not used.
+    FileWindowStream(FILE* file, uint32_t start, uint32_t length, const PdfObject& dictionaryObject,
+                     WindowEnd end);
     ~FileWindowStream() override;
 
     void rewind() override;
@@ -29,8 +33,8 @@ public:
     uint32_t windowStart() override;
     void shiftWindow(int32_t delta) override;
     uint32_t windowLength() override;
-    PdfStream* openWindow(uint32_t start, uint32_t length,
-                          const PdfObject& dictionaryObject) override;
+    PdfStream* openWindow(uint32_t start, uint32_t length, const PdfObject& dictionaryObject,
+                          WindowEnd end) override;
     size_t readBytes(uint8_t* buffer, size_t count) override;
 
 private:
@@ -43,7 +47,8 @@ private:
     PdfObject dictionaryObject;
     FILE* file;
     uint32_t start;
-    uint32_t length;
+    uint32_t length; // 0 when the window runs to the end of the file
+    bool toEndOfFile;
     uint32_t bufferPosition; // file offset of buffer[0]
     std::unique_ptr<uint8_t[]> buffer;
     size_t bufferCapacity = 0;

@@ -172,7 +172,7 @@ uint32_t InflateStream::windowLength()
     return input->windowLength();
 }
 
-PdfStream* InflateStream::openWindow(uint32_t, uint32_t, const PdfObject&)
+PdfStream* InflateStream::openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd)
 {
     return nullptr;
 }

@@ -40,7 +40,10 @@ public:
     uint32_t windowStart() override { return 0; }
     void shiftWindow(int32_t) override {}
     uint32_t windowLength() override { return 0; }
-    PdfStream* openWindow(uint32_t, uint32_t, const PdfObject&) override { return nullptr; }
+    PdfStream* openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd) override
+    {
+        return nullptr;
+    }
     size_t readBytes(uint8_t* buffer, size_t count) override
     {
         size_t n = std::min(count, static_cast<size_t>(end - next));

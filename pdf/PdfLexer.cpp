@@ -6,9 +6,11 @@
 
 #include "PdfStream.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
 
 namespace {
 enum CharClass : uint8_t
@@ -170,65 +172,26 @@ void readHexString(PdfStream& source, PdfObject& out)
 }
 
 // The value of the longest prefix of text that reads as a decimal number
-// (optional minus, digits, one point, digits), computed without the C
-// library so that no locale can change the decimal point.
+// (optional minus, digits, one point, digits), correctly rounded like the C
+// library's conversion but without a locale that could change the decimal
+// point. No digit at all gives 0.0.
 double realValue(const std::string& text)
 {
-    static const double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    // Beyond this many significant digits a double cannot tell them apart.
-    constexpr int kSignificantDigits = 19;
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    double value = 0.0;
+    std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range) {
+        // A nonzero digit before the point makes the value at least 1, so it
+        // overflowed; otherwise it is too small and underflows to zero.
+        bool negative = text[0] == '-';
+        size_t point = text.find('.');
+        size_t digits = text.find_first_of("123456789");
+        bool large = digits != std::string::npos && digits < point;
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+        return negative ? -value : value;
     }
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int exponent = 0; // decimal exponent applied to the mantissa
-    bool seenPoint = false;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '.') {
-            if (seenPoint) {
-                break;
-            }
-            seenPoint = true;
-            continue;
-        }
-        if (mantissa == 0 && c == '0') {
-            if (seenPoint) {
-                --exponent; // leading zeros of the fraction
-            }
-            continue;
-        }
-        if (digits < kSignificantDigits) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            ++digits;
-            if (seenPoint) {
-                --exponent;
-            }
-        } else if (!seenPoint) {
-            ++exponent; // integer digits beyond the precision still scale
-        }
-    }
-    if (mantissa == 0) {
-        return 0.0;
-    }
-    double value = static_cast<double>(mantissa);
-    while (exponent > 0) {
-        int step = exponent > 22 ? 22 : exponent;
-        value *= powersOfTen[step];
-        exponent -= step;
-    }
-    while (exponent < 0) {
-        int step = -exponent > 22 ? 22 : -exponent;
-        value /= powersOfTen[step];
-        exponent += step;
-    }
-    return negative ? -value : value;
+    return result.ec == std::errc() ? value : 0.0;
 }
 
 // Digit strings beyond the 32-bit range saturate at its ends.

@@ -150,7 +150,9 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     const int32_t n = length.value.integer;
 
     // Sources that are no file window (decoded data) cannot hold a stream.
-    StreamHolder raw(source->openWindow(start, static_cast<uint32_t>(n), dictionaryObject));
+    // Exactly n bytes, none when the Length is 0.
+    StreamHolder raw(
+        source->openWindow(start, static_cast<uint32_t>(n), dictionaryObject, WindowEnd::Exact));
     if (!raw) {
         return nullptr;
     }

@@ -67,7 +67,7 @@ void PdfReader::open(const char* path)
     try {
         PdfObject noDictionary;
         noDictionary.setNull();
-        window = new FileWindowStream(file, 0, 0, noDictionary);
+        window = new FileWindowStream(file, 0, 0, noDictionary, WindowEnd::EndOfFile);
         scanHeader(*window);
         xref = new XrefTable();
         xref->load(window);

@@ -12,6 +12,15 @@
 class PdfDictionary;
 class PdfObject;
 
+// Where a file window ends. A stream object's data has an exact length, which
+// may be 0; the document, a cross-reference section and an object read at
+// its offset run to the end of the file.
+enum class WindowEnd
+{
+    Exact,
+    EndOfFile,
+};
+
 class PdfStream
 {
 public:
@@ -39,9 +48,10 @@ public:
     virtual void shiftWindow(int32_t delta) = 0;
     virtual uint32_t windowLength() = 0;
     // A new window over the same file (count 1, owned by the caller), or null
-    // for sources that are not file windows.
+    // for sources that are not file windows. With WindowEnd::EndOfFile the
+    // length is not used.
     virtual PdfStream* openWindow(uint32_t start, uint32_t length,
-                                  const PdfObject& dictionaryObject) = 0;
+                                  const PdfObject& dictionaryObject, WindowEnd end) = 0;
 
     // Up to count bytes into buffer; fewer only at the end of the data. Same
     // bytes as count calls of nextByte, which is what the base does.

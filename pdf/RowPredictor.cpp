@@ -65,7 +65,11 @@ RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t colu
         bitsPerComponent <= kMaxBitsPerComponent) {
         int64_t values = int64_t(columns) * colors;
         int64_t pixelBytes = (int64_t(colors) * bitsPerComponent + 7) / 8;
-        int64_t length = pixelBytes + (values * bitsPerComponent + 7) / 8;
+        // Values beyond the largest row are refused before they are
+        // multiplied by the sample width, which could overflow 64 bits.
+        int64_t length = values > kMaxRowLength * 8
+                             ? kMaxRowLength + 1
+                             : pixelBytes + (values * bitsPerComponent + 7) / 8;
         if (length <= kMaxRowLength) {
             valuesPerRow = values;
             bytesPerPixel = static_cast<size_t>(pixelBytes);

@@ -65,7 +65,8 @@ PdfStream* XrefTable::openWindowAt(int64_t offset)
     }
     PdfObject noDictionary;
     noDictionary.setNull();
-    return source->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary);
+    return source->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary,
+                              WindowEnd::EndOfFile);
 }
 
 void XrefTable::growTable(int64_t size)

@@ -33,7 +33,7 @@ run() { # runs corvex; sets status, out, err
     status=$?
     out="$(cat stdout.txt; printf x)"
     out="${out%x}"
-    err="$(cat stderr.txt)"
+    err="$(tr -d '\r' <stderr.txt)" # a Windows program ends its lines with CR LF
 }
 pages() { qpdf --show-npages "$1" 2>/dev/null; }
 

@@ -74,6 +74,7 @@ TEST(FiltersTest, FilterEntryForms)
     const std::string flate = deflate(text);
     const FilterCase cases[] = {
         {"no filter", "", "raw bytes", "raw bytes"},
+        {"Length 0 without filter: nothing, not the rest of the file", "", "", ""},
         {"name", "/Filter/FlateDecode", flate, text},
         {"short name", "/Filter/Fl", flate, text},
         {"short key", "/F/FlateDecode", flate, text},
@@ -138,6 +139,9 @@ TEST(FiltersTest, Predictors)
          ""},
         {"rows too large",
          "/DecodeParms<</Predictor 12/Columns 2147483647/Colors 4/BitsPerComponent 16>>",
+         bytes({0, 1, 2}), ""},
+        {"rows whose bit count passes 64 bits",
+         "/DecodeParms<</Predictor 2/Columns 2147483647/Colors 2147483647/BitsPerComponent 32>>",
          bytes({0, 1, 2}), ""},
     };
     for (const FilterCase& c : cases) {
@@ -260,7 +264,7 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
 
     // A bounded window delivers exactly its bytes, in bulk or byte by byte,
     // while another window moves the shared file about.
-    PdfStream* window = whole->openWindow(100, 150000, PdfObject());
+    PdfStream* window = whole->openWindow(100, 150000, PdfObject(), WindowEnd::Exact);
     EXPECT_EQ(window->dictionary(), nullptr);
     EXPECT_EQ(window->windowLength(), 150000u);
     std::string out;
@@ -281,7 +285,7 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
     window->release();
 
     // One large read, past the window's end.
-    window = whole->openWindow(10, 150000, PdfObject());
+    window = whole->openWindow(10, 150000, PdfObject(), WindowEnd::Exact);
     std::string large(200000, '\0');
     EXPECT_EQ(window->nextByte(), static_cast<uint8_t>(content[10]));
     size_t n = window->readBytes(reinterpret_cast<uint8_t*>(&large[0]), large.size());
@@ -312,7 +316,7 @@ TEST(BoundedStreamTest, LimitedAndUnlimitedViews)
     PdfStream* three = new BoundedStream(whole, PdfObject(), true, 3);
     EXPECT_EQ(three->peekByte(), 'a');
     EXPECT_EQ(drain(*three), "abc");
-    EXPECT_EQ(three->openWindow(0, 0, PdfObject()), nullptr);
+    EXPECT_EQ(three->openWindow(0, 0, PdfObject(), WindowEnd::EndOfFile), nullptr);
     three->release();
     PdfStream* rest = new BoundedStream(whole, PdfObject(), false, 0);
     uint8_t buffer[10];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,34 @@ TEST(LexerTest, Table)
     };
     for (const LexerCase& c : cases) {
         EXPECT_EQ(tokens(c.input), c.expected) << "input: " << c.input;
+    }
+}
+
+// Reals are the nearest double to their digits, sign of zero included.
+TEST(LexerTest, RealValues)
+{
+    const struct
+    {
+        std::string input;
+        double expected;
+    } cases[] = {
+        {"1.7976931348623157", 1.7976931348623157},
+        {"779781796.9337923056", 779781796.9337923056},
+        {"123456789012345678901234.5", 123456789012345678901234.5},
+        {".0000000000000000000000000123456789", .0000000000000000000000000123456789},
+        {"-.0", -0.0},
+        {"1" + std::string(400, '0') + ".5", HUGE_VAL},
+        {"-." + std::string(400, '0') + "1", -0.0},
+    };
+    for (const auto& c : cases) {
+        pdftest::TempFile file(c.input);
+        PdfStream* source = file.openWhole();
+        PdfObject token;
+        PdfParser::readToken(*source, token);
+        source->release();
+        ASSERT_EQ(token.kind, PdfObjectKind::Real) << c.input;
+        EXPECT_EQ(token.value.real, c.expected) << c.input;
+        EXPECT_EQ(std::signbit(token.value.real), std::signbit(c.expected)) << c.input;
     }
 }
 

@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine, in one throw-away prefix per ctest
+# run. ctest calls it once per test:
+#
+#   wine-test.sh start                       make the prefix and start its server
+#   wine-test.sh stop                        stop that server, delete the prefix
+#   wine-test.sh conformance EXE DLL CORPUS  the C++ conformance client
+#   wine-test.sh regsvr32 DLL                registration through the stock regsvr32
+#   wine-test.sh script FILE DLL CORPUS      a VBScript or JScript test through cscript
+#   wine-test.sh cli SCRIPT EXE [ARGS...]    a command-line test script, Wine as its runner
+#
+# Environment (set by CMake): CORVEX_WINE (the Wine loader), CORVEX_WINEARCH
+# (win32 or win64), CORVEX_WINE_STATE (a file that names the prefix between
+# calls). Exit code 77 means "skipped": Wine cannot run programs of this width
+# on this machine (a kernel without 32-bit support cannot start 32-bit Wine).
+set -uo pipefail
+
+skipped=77
+state=${CORVEX_WINE_STATE:?}
+wine=${CORVEX_WINE:?}
+export WINEARCH=${CORVEX_WINEARCH:?}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+fail()
+{
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+failures=0
+
+# Z:\ is the root of the Unix file system in every Wine prefix.
+windows_path()
+{
+    local path
+    path=$(realpath -m "$1")
+    printf 'Z:%s' "${path//\//\\}"
+}
+
+load_prefix()
+{
+    if [ ! -f "$state" ] || [ "$(cat "$state")" = unavailable ]; then
+        echo "Wine cannot run $WINEARCH programs on this machine: skipped"
+        exit $skipped
+    fi
+    scratch=$(cat "$state")
+    export WINEPREFIX=$scratch/prefix
+}
+
+start()
+{
+    if ! "$wine" --version >/dev/null 2>&1; then
+        echo unavailable >"$state"
+        echo "Wine cannot run $WINEARCH programs on this machine: skipped"
+        exit $skipped
+    fi
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvex-wine.XXXXXX")
+    export WINEPREFIX=$scratch/prefix
+    mkdir -p "$WINEPREFIX"
+    echo "$scratch" >"$state"
+    # A running server first, so that captured output never waits for the
+    # server that the first wine process would otherwise leave behind.
+    wineserver -p </dev/null >/dev/null 2>&1
+    "$wine" cmd /c exit >/dev/null 2>&1 || true
+    if ! "$wine" cmd /c exit >/dev/null 2>&1; then
+        echo "FAIL: the Wine prefix does not start"
+        exit 1
+    fi
+}
+
+stop()
+{
+    [ -f "$state" ] || exit 0
+    scratch=$(cat "$state")
+    rm -f "$state"
+    [ "$scratch" = unavailable ] && exit 0
+    WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+
+# Every page count that qpdf reads from the named outputs must match.
+check_pages()
+{
+    local file=$1 expected=$2 pages
+    command -v qpdf >/dev/null || return 0
+    pages=$(qpdf --show-npages "$file" 2>&1)
+    [ "$pages" = "$expected" ] || fail "$(basename "$file"): $pages pages, expected $expected"
+}
+
+conformance()
+{
+    local exe=$1 dll=$2 corpus=$3 work
+    work=$(mktemp -d "$scratch/conformance.XXXXXX")
+    "$wine" "$(windows_path "$exe")" "$(windows_path "$dll")" "$(windows_path "$work")" \
+        "$(windows_path "$corpus")" || fail "conformance client"
+    check_pages "$work/pair.pdf" 14
+    check_pages "$work/pair-dash-o.pdf" 17
+    check_pages "$work/pair-accented.pdf" 14
+    check_pages "$work/in-place.pdf" 17
+    check_pages "$work/from-list.pdf" 14
+}
+
+clsid='{5B0C7E21-3A94-4D6F-9E12-7C48A1D3F260}'
+libid='{2F6D8A43-91C5-4B7E-A0D2-6E3B9C15F874}'
+
+# reg query KEY [/v NAME | /ve] must show exactly VALUE.
+expect_value()
+{
+    local key=$1 value=$2 output
+    shift 2
+    output=$("$wine" reg query "HKCR\\$key" "$@" 2>/dev/null | tr -d '\r')
+    grep -qF -- "REG_SZ    $value" <<<"$output" || fail "HKCR\\$key $*: expected '$value', got: $output"
+    [ "$(grep -c REG_SZ <<<"$output")" = 1 ] || fail "HKCR\\$key $*: more than one value: $output"
+}
+
+expect_key()
+{
+    "$wine" reg query "HKCR\\$1" >/dev/null 2>&1 || fail "HKCR\\$1 missing"
+}
+
+expect_no_key()
+{
+    "$wine" reg query "HKCR\\$1" >/dev/null 2>&1 && fail "HKCR\\$1 left behind"
+}
+
+registered_keys=(
+    "Corvex.CorvexCom.1" "Corvex.CorvexCom.1\\CLSID" "Corvex.CorvexCom" "Corvex.CorvexCom\\CLSID"
+    "Corvex.CorvexCom\\CurVer" "CLSID\\$clsid" "CLSID\\$clsid\\ProgID"
+    "CLSID\\$clsid\\VersionIndependentProgID" "CLSID\\$clsid\\Programmable"
+    "CLSID\\$clsid\\InprocServer32" "CLSID\\$clsid\\TypeLib" "TypeLib\\$libid"
+)
+
+check_registered()
+{
+    local module=$1
+    expect_value "Corvex.CorvexCom.1" "CorvexCom Class" /ve
+    expect_value "Corvex.CorvexCom.1\\CLSID" "$clsid" /ve
+    expect_value "Corvex.CorvexCom" "CorvexCom Class" /ve
+    expect_value "Corvex.CorvexCom\\CLSID" "$clsid" /ve
+    expect_value "Corvex.CorvexCom\\CurVer" "Corvex.CorvexCom.1" /ve
+    expect_value "CLSID\\$clsid" "CorvexCom Class" /ve
+    expect_value "CLSID\\$clsid\\ProgID" "Corvex.CorvexCom.1" /ve
+    expect_value "CLSID\\$clsid\\VersionIndependentProgID" "Corvex.CorvexCom" /ve
+    expect_key "CLSID\\$clsid\\Programmable"
+    expect_value "CLSID\\$clsid\\InprocServer32" "$module" /ve
+    expect_value "CLSID\\$clsid\\InprocServer32" "Apartment" /v ThreadingModel
+    expect_value "CLSID\\$clsid\\TypeLib" "$libid" /ve
+    expect_value "TypeLib\\$libid\\1.0" "Corvex 1.0 Type Library" /ve
+}
+
+check_unregistered()
+{
+    local key
+    for key in "${registered_keys[@]}"; do
+        expect_no_key "$key"
+    done
+    expect_key "CLSID"
+}
+
+regsvr32_test()
+{
+    local dll=$1 folder module
+    # A folder whose name holds a single quote, which must reach the registry
+    # as it is.
+    folder="$scratch/it's here"
+    mkdir -p "$folder"
+    cp "$dll" "$folder/Corvex.dll"
+    module=$(windows_path "$folder/Corvex.dll")
+
+    "$wine" regsvr32 /s "$module" || fail "regsvr32 /s: exit code $?"
+    check_registered "$module"
+    "$wine" reg add "HKCR\\CLSID\\$clsid\\Stray" /f >/dev/null 2>&1
+    "$wine" regsvr32 /s "$module" || fail "second regsvr32 /s: exit code $?"
+    expect_no_key "CLSID\\$clsid\\Stray"
+    check_registered "$module"
+
+    "$wine" regsvr32 /u /s "$module" || fail "regsvr32 /u /s: exit code $?"
+    check_unregistered
+    "$wine" regsvr32 /s "$(windows_path "$scratch/missing.dll")" 2>/dev/null &&
+        fail "regsvr32 of a missing DLL reported success"
+}
+
+script_test()
+{
+    local file=$1 dll=$2 corpus=$3 work output module before after
+    work=$(mktemp -d "$scratch/script.XXXXXX")
+    cp "$dll" "$work/Corvex.dll"
+    module=$(windows_path "$work/Corvex.dll")
+
+    # Late binding needs the registered type library: before registration the
+    # script sees the loading error.
+    output=$("$wine" cscript //nologo "$(windows_path "$file")" unregistered 2>&1 | tr -d '\r')
+    [ "$(tail -n 1 <<<"$output")" = "PASS" ] || fail "before registration: $output"
+
+    "$wine" regsvr32 /s "$module" || fail "regsvr32 /s: exit code $?"
+    output=$(cd "$work" && "$wine" cscript //nologo "$(windows_path "$file")" \
+        "$(windows_path "$work")" "$(windows_path "$corpus")" 2>&1 | tr -d '\r')
+    local status=$?
+    "$wine" regsvr32 /u /s "$module" || fail "regsvr32 /u /s: exit code $?"
+    echo "$output"
+    [ $status = 0 ] || fail "cscript exit code $status"
+    [ "$(tail -n 1 <<<"$output")" = "PASS" ] || fail "the script did not finish"
+
+    # The engine's console text reaches the script host's standard output
+    # until quiet is set, and none after.
+    before=$(sed '/^--quiet--$/q' <<<"$output")
+    after=$(sed '1,/^--quiet--$/d' <<<"$output")
+    grep -q "Appending file: " <<<"$before" || fail "no console text from the engine"
+    grep -q "Appending file: " <<<"$after" && fail "console text while quiet"
+
+    check_pages "$work/pair.pdf" 14
+    check_pages "$work/pair-versioned.pdf" 17
+    check_pages "$work/in-place.pdf" 17
+    check_pages "$work/from-list.pdf" 15
+}
+
+cli_test()
+{
+    local script=$1
+    shift
+    bash "$script" "$@" "$wine" || fail "$(basename "$script")"
+}
+
+command=${1:?}
+shift
+case $command in
+start) start ;;
+stop) stop ;;
+*)
+    load_prefix
+    case $command in
+    conformance) conformance "$@" ;;
+    regsvr32) regsvr32_test "$@" ;;
+    script) script_test "$@" ;;
+    cli) cli_test "$@" ;;
+    *)
+        echo "unknown command $command"
+        exit 2
+        ;;
+    esac
+    ;;
+esac
+[ $failures = 0 ] && echo "PASS" || echo "$failures failures"
+[ $failures = 0 ]
