@@ -34,13 +34,13 @@ corvex="$root/build/native/cli/corvex"
 pairs=("big-a big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm")
 tools=(corvex qpdf pdfunite mutool)
 
-# run TOOL A B OUT: one merge with the tool's own command line
-run() {
+# command TOOL A B OUT: sets cmd to one merge with the tool's own command line
+command_for() {
     case "$1" in
-    corvex) "$corvex" --quiet "$2" "$3" "$4" ;;
-    qpdf) qpdf --empty --pages "$2" "$3" -- "$4" || [ $? -eq 3 ] ;;
-    pdfunite) pdfunite "$2" "$3" "$4" ;;
-    mutool) mutool merge -o "$4" "$2" "$3" ;;
+    corvex) cmd=("$corvex" --quiet "$2" "$3" "$4") ;;
+    qpdf) cmd=(qpdf --empty --pages "$2" "$3" -- "$4") ;;
+    pdfunite) cmd=(pdfunite "$2" "$3" "$4") ;;
+    mutool) cmd=(mutool merge -o "$4" "$2" "$3") ;;
     esac
 }
 
@@ -50,8 +50,10 @@ for ((r = 1; r <= runs; r++)); do
         for tool in "${tools[@]}"; do
             out="$work/$tool.pdf"
             rm -f "$out"
-            /usr/bin/time -f "%e %M" -o "$work/time" bash -c "$(declare -f run); corvex='$corvex'; \
-                run $tool '$inputs/$1.pdf' '$inputs/$2.pdf' '$out'" >/dev/null 2>&1
+            command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
+            # qpdf exits 3 after warnings; the output is still written.
+            /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
+            [ -s "$out" ] || { echo "$tool wrote no output for $1 + $2" >&2; exit 1; }
             read -r seconds kilobytes < <(tail -1 "$work/time")
             echo "$1+$2 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/results"
         done

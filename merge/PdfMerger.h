@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // One entry of the output cross-reference table.
@@ -52,6 +53,9 @@ struct ObjectText
     std::string bytes;
     ObjectTextScanner::Header header;
     ObjectTextScanner::Head head;
+    // Only the head was read: the object's stream data cannot repeat any
+    // object written (no written object has a body of its length).
+    bool bodySkipped = false;
 
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes.data()); }
     size_t size() const { return bytes.size(); }
@@ -76,6 +80,7 @@ struct DuplicateSummary
     uint8_t readable = 0;
     uint8_t excluded = 0;    // holds a text that keeps it from being replaced
     uint8_t annotParent = 0; // holds "Annot": its references are reached from an annotation
+    uint8_t unmatchable = 0; // read without its stream data (ObjectText::bodySkipped)
 };
 
 struct SummaryReference
@@ -85,6 +90,9 @@ struct SummaryReference
     uint64_t segmentLength = 0;
     int32_t segmentCount = 0;
 };
+
+// Key of the set of written body lengths: a length and a generation.
+uint64_t bodyLengthKey(uint64_t length, int32_t generation);
 
 class PdfMerger
 {
@@ -134,9 +142,10 @@ private:
 
     // Object texts
     bool readObjectText(InputFile& file, int32_t n, XrefTable* xref,
-                        const std::vector<XrefEntry>& entries, ObjectText& text);
+                        const std::vector<XrefEntry>& entries, ObjectText& text,
+                        bool mayStopAtHead = false);
     bool readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint64_t position,
-                       ObjectText& text);
+                       ObjectText& text, bool mayStopAtHead);
     void copyRenumbered(const ObjectText& text, int32_t n);
     int32_t mapSecondNumber(int32_t m) const;
     bool isObjectStream(const ObjectText& text);
@@ -154,7 +163,7 @@ private:
     void summariseSecondInput();
     void summarise(int32_t n, const ObjectText& text);
     bool mappedFingerprint(const DuplicateSummary& summary, int32_t& count, uint32_t& crc,
-                           int32_t& lowestExamined) const;
+                           uint64_t& bodyLength, int32_t& lowestExamined) const;
 
     // Console
     void countSearch();
@@ -194,6 +203,8 @@ private:
 
     // Duplicate examination state (see PdfMerger_duplicates.cpp)
     FingerprintTable fingerprints;
+    // Body lengths (and generations) of the objects with a fingerprint.
+    std::unordered_set<uint64_t> writtenBodyLengths;
     std::vector<DuplicateSummary> summaries;
     std::vector<SummaryReference> summaryReferences;
     std::vector<int32_t> examinationDepth;

@@ -72,9 +72,19 @@ struct Examination
     int32_t lowestExamined; // shallowest object under examination met below
 };
 
-uint32_t crcOf(const uint8_t* bytes, size_t length)
+// Count and CRC of a piece of text, taken chunk by chunk so that the
+// second look at each chunk finds it still in the cache.
+void countAndCrc(const uint8_t* bytes, size_t length, int32_t& count, uint32_t& crc)
 {
-    return static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(length)));
+    const size_t chunkSize = 16 * 1024;
+    count = 0;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (size_t done = 0; done < length; done += chunkSize) {
+        size_t piece = std::min(chunkSize, length - done);
+        count += PdfMerger::countSignificant(bytes + done, piece);
+        sum = crc32(sum, bytes + done, static_cast<uInt>(piece));
+    }
+    crc = static_cast<uint32_t>(sum);
 }
 
 uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
@@ -86,12 +96,14 @@ uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
 void PdfMerger::recordFingerprint(int32_t number, const ObjectText& text)
 {
     size_t from = text.bodyStart();
-    int32_t count = countSignificant(text.data() + from, text.size() - from);
-    uint32_t crc = fingerprintCrc(text.data() + from, text.size() - from);
+    int32_t count = 0;
+    uint32_t crc = 0;
+    countAndCrc(text.data() + from, text.size() - from, count, crc);
     OutputEntry& entry = outputEntries[number];
     entry.significantCount = count;
     entry.fingerprint = crc;
-    fingerprints.add(count, crc, text.header.generation, number);
+    fingerprints.add(count, crc, text.header.generation, text.size() - from, number);
+    writtenBodyLengths.insert(bodyLengthKey(text.size() - from, text.header.generation));
 }
 
 void PdfMerger::summarise(int32_t n, const ObjectText& text)
@@ -99,6 +111,10 @@ void PdfMerger::summarise(int32_t n, const ObjectText& text)
     DuplicateSummary& summary = summaries[n];
     summary.readable = 1;
     summary.generation = text.header.generation;
+    if (text.bodySkipped) {
+        summary.unmatchable = 1;
+        return;
+    }
     const uint8_t* bytes = text.data();
     size_t from = text.bodyStart();
     size_t end = text.size();
@@ -114,16 +130,15 @@ void PdfMerger::summarise(int32_t n, const ObjectText& text)
         SummaryReference record;
         record.number = reference.number;
         record.segmentLength = reference.numberBegin - cursor;
-        record.segmentCrc = crcOf(bytes + cursor, reference.numberBegin - cursor);
-        record.segmentCount = countSignificant(bytes + cursor, reference.numberBegin - cursor);
+        countAndCrc(bytes + cursor, reference.numberBegin - cursor, record.segmentCount,
+                    record.segmentCrc);
         summaryReferences.push_back(record);
         cursor = reference.numberEnd;
     }
     summary.referenceCount =
         static_cast<uint32_t>(summaryReferences.size()) - summary.firstReference;
     summary.tailLength = end - cursor;
-    summary.tailCrc = crcOf(bytes + cursor, end - cursor);
-    summary.tailCount = countSignificant(bytes + cursor, end - cursor);
+    countAndCrc(bytes + cursor, end - cursor, summary.tailCount, summary.tailCrc);
 }
 
 void PdfMerger::summariseSecondInput()
@@ -162,7 +177,7 @@ void PdfMerger::summariseSecondInput()
     });
     ObjectText text;
     for (int32_t n : order) {
-        if (readObjectText(inputFile2, n, secondXref, *secondEntries, text)) {
+        if (readObjectText(inputFile2, n, secondXref, *secondEntries, text, true)) {
             summarise(n, text);
         }
     }
@@ -172,10 +187,11 @@ void PdfMerger::summariseSecondInput()
 // to its output number; none while a reference names an object still under
 // examination (it has no final number yet).
 bool PdfMerger::mappedFingerprint(const DuplicateSummary& summary, int32_t& count, uint32_t& crc,
-                                  int32_t& lowestExamined) const
+                                  uint64_t& bodyLength, int32_t& lowestExamined) const
 {
     uint32_t sum = 0;
     count = 0;
+    bodyLength = 0;
     char digits[16];
     for (uint32_t i = 0; i < summary.referenceCount; ++i) {
         const SummaryReference& reference = summaryReferences[summary.firstReference + i];
@@ -186,6 +202,7 @@ bool PdfMerger::mappedFingerprint(const DuplicateSummary& summary, int32_t& coun
         }
         sum = crcJoin(sum, reference.segmentCrc, reference.segmentLength);
         count += reference.segmentCount;
+        bodyLength += reference.segmentLength;
         // The decimal of the output number; every digit is significant.
         char* end = digits + sizeof digits;
         char* start = end;
@@ -203,9 +220,11 @@ bool PdfMerger::mappedFingerprint(const DuplicateSummary& summary, int32_t& coun
         sum = static_cast<uint32_t>(
             crc32(sum, reinterpret_cast<const Bytef*>(start), static_cast<uInt>(length)));
         count += static_cast<int32_t>(length);
+        bodyLength += length;
     }
     sum = crcJoin(sum, summary.tailCrc, summary.tailLength);
     count += summary.tailCount;
+    bodyLength += summary.tailLength;
     crc = sum;
     return true;
 }
@@ -339,9 +358,11 @@ bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
         // Every reference stands replaced: look for a written object alike.
         int32_t count = 0;
         uint32_t crc = 0;
+        uint64_t bodyLength = 0;
         int32_t target = 0;
-        if (mappedFingerprint(summary, count, crc, current.lowestExamined)) {
-            target = fingerprints.find(count, crc, summary.generation);
+        if (!summary.unmatchable &&
+            mappedFingerprint(summary, count, crc, bodyLength, current.lowestExamined)) {
+            target = fingerprints.find(count, crc, summary.generation, bodyLength);
         }
         if (target == 0) {
             return failAll();

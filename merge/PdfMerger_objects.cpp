@@ -17,6 +17,11 @@ static constexpr size_t EndstreamSlack = 64;
 // A buffer that grew beyond this for one object is given back afterwards.
 static constexpr size_t KeptCapacity = 1024 * 1024;
 
+uint64_t bodyLengthKey(uint64_t length, int32_t generation)
+{
+    return (length << 16) | (static_cast<uint32_t>(generation) & 0xffff);
+}
+
 size_t ObjectText::bodyStart() const
 {
     return std::min(header.objEnd + 1, bytes.size());
@@ -36,7 +41,7 @@ static int32_t entryGeneration(const std::vector<XrefEntry>& entries, int32_t n)
 // skipped by its /Length when that leads to "endstream"; otherwise the
 // first "endobj" after the data's start ends the object.
 bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint64_t position,
-                              ObjectText& text)
+                              ObjectText& text, bool mayStopAtHead)
 {
     if (position >= file.size()) {
         return false;
@@ -88,17 +93,17 @@ bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint6
         }
         endobjPosition = InputFile::NotFound;
         if (length >= 0 && static_cast<uint64_t>(dataStart + length) <= available) {
-            size_t need = dataStart + static_cast<size_t>(length) + EndstreamSlack;
-            if (text.size() < need) {
-                file.read(position + text.size(), need - text.size(), text.bytes);
-            }
-            size_t pos = dataStart + static_cast<size_t>(length);
-            while (pos < text.size() && isWhiteSpace(text.data()[pos])) {
+            // Look past the data without reading it: the data may not be needed.
+            uint64_t dataEnd = position + dataStart + static_cast<uint64_t>(length);
+            std::string probe;
+            file.read(dataEnd, EndstreamSlack, probe);
+            size_t pos = 0;
+            while (pos < probe.size() && isWhiteSpace(static_cast<uint8_t>(probe[pos]))) {
                 ++pos;
             }
             static const char endstream[] = "endstream";
-            if (text.bytes.compare(pos, sizeof endstream - 1, endstream) == 0) {
-                uint64_t found = file.find(position + pos + sizeof endstream - 1, "endobj");
+            if (probe.compare(pos, sizeof endstream - 1, endstream) == 0) {
+                uint64_t found = file.find(dataEnd + pos + sizeof endstream - 1, "endobj");
                 if (found != InputFile::NotFound) {
                     endobjPosition = found - 5;
                 }
@@ -117,6 +122,17 @@ bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint6
     // The text ends with "endobj" and the one byte after it (its end of line).
     uint64_t end = std::min<uint64_t>(endobjPosition + 7, file.size());
     size_t total = static_cast<size_t>(end - position);
+    if (mayStopAtHead && head.references.empty() && head.streamEnd != NotFound &&
+        total > text.header.objEnd) {
+        // A stream without references can only repeat a written object of
+        // the same body length; with none of that length its data is not needed.
+        uint64_t bodyLength = total - std::min<uint64_t>(text.header.objEnd + 1, total);
+        if (writtenBodyLengths.count(bodyLengthKey(bodyLength, text.header.generation)) == 0) {
+            text.bytes.resize(std::min(text.bytes.size(), head.streamEnd));
+            text.bodySkipped = true;
+            return true;
+        }
+    }
     if (text.size() < total) {
         file.read(position + text.size(), total - text.size(), text.bytes);
     }
@@ -129,7 +145,8 @@ bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint6
 }
 
 bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
-                               const std::vector<XrefEntry>& entries, ObjectText& text)
+                               const std::vector<XrefEntry>& entries, ObjectText& text,
+                               bool mayStopAtHead)
 {
     if (text.bytes.capacity() > KeptCapacity) {
         std::string().swap(text.bytes);
@@ -137,6 +154,7 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
     text.bytes.clear();
     text.header = Header();
     text.head = Head();
+    text.bodySkipped = false;
     if (n <= 0 || static_cast<size_t>(n) >= entries.size()) {
         return false;
     }
@@ -164,7 +182,7 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
         }
         uint64_t position = static_cast<uint64_t>(xref->headerOffset) +
                             static_cast<uint64_t>(static_cast<uint32_t>(entry.offset));
-        if (readInUseText(file, n, xref, position, text)) {
+        if (readInUseText(file, n, xref, position, text, mayStopAtHead)) {
             return true;
         }
     } catch (const CPdfException&) {

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # The merge commands of corvex, end to end: exit statuses, console text,
 # standard error, in-place appends and list files.
-#   merge_cli_test.sh CORVEX FIXTURES [RUNNER...]
+#   merge_cli_test.sh CORVEX [RUNNER...]
 # RUNNER (for instance wine) is put in front of every call of CORVEX. Paths
 # are relative to a scratch folder, so they read the same under any runner.
 set -u
 corvex="$1"
-fixtures="$2"
-shift 2
+shift
 runner=("$@")
+fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures/merge" && pwd)"
 
 case "$corvex" in /*) ;; *) corvex="$PWD/$corvex" ;; esac
-case "$fixtures" in /*) ;; *) fixtures="$PWD/$fixtures" ;; esac
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
