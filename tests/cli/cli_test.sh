@@ -32,6 +32,14 @@ run() {
     shift
     (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
     status=$?
+    # corvex itself never ends with status 1 and nothing on standard error;
+    # under Wine that is the runner failing now and then to start the program.
+    # These commands only read, so running them once more is safe.
+    if [ ${#runner[@]} -gt 0 ] && [ "$status" -eq 1 ] && [ ! -s "$work/err" ]; then
+        echo "note: runner ended with status 1 and no message; running once more: $*" >&2
+        (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
+        status=$?
+    fi
     tr -d '\r' <"$work/err" >"$work/err.txt"
 }
 
