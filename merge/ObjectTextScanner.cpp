@@ -45,7 +45,10 @@ static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool
     return pos < length || atEnd;
 }
 
-bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+// The lexer proper, kept inline so that scanHead, which reads every token of
+// every object before its stream data, pays no call per token.
+static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, Token& token,
+                             bool atEnd)
 {
     while (pos < length) {
         uint8_t byte = text[pos];
@@ -147,6 +150,11 @@ bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bo
     return true;
 }
 
+bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+{
+    return readToken(text, length, pos, token, atEnd);
+}
+
 bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
 {
     if (token.kind != TokenKind::Regular || token.end == token.begin) {
@@ -229,7 +237,7 @@ void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool 
     bool lengthKeySeen = false;
     size_t lengthValueBegin = NotFound;
     Token token;
-    while (nextToken(text, length, pos, token, atEnd)) {
+    while (readToken(text, length, pos, token, atEnd)) {
         bool isLengthValue = afterLengthKey;
         afterLengthKey = false;
         switch (token.kind) {
