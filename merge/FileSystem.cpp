@@ -65,8 +65,8 @@ size_t readAt(FILE* file, uint64_t position, void* into, size_t count)
     char* target = static_cast<char*>(into);
     size_t done = 0;
     while (done < count) {
-        ssize_t got = pread(descriptor, target + done, count - done,
-                            static_cast<off_t>(position + done));
+        ssize_t got =
+            pread(descriptor, target + done, count - done, static_cast<off_t>(position + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
