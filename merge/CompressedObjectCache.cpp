@@ -10,6 +10,7 @@ void CompressedObjectCache::reset(XrefTable* table)
     std::vector<Stream>().swap(streams);
     keptBytes = 0;
     uses = 0;
+    lastUsed = 0;
 }
 
 void CompressedObjectCache::buildIndex()
@@ -28,10 +29,15 @@ void CompressedObjectCache::buildIndex()
 
 CompressedObjectCache::Stream& CompressedObjectCache::load(int32_t streamNumber, int32_t n)
 {
-    for (Stream& stream : streams) {
-        if (stream.number == streamNumber) {
-            stream.lastUse = ++uses;
-            return stream;
+    if (lastUsed < streams.size() && streams[lastUsed].number == streamNumber) {
+        streams[lastUsed].lastUse = ++uses;
+        return streams[lastUsed];
+    }
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].number == streamNumber) {
+            streams[i].lastUse = ++uses;
+            lastUsed = i;
+            return streams[i];
         }
     }
     if (!indexed) {
@@ -70,6 +76,7 @@ CompressedObjectCache::Stream& CompressedObjectCache::load(int32_t streamNumber,
     }
     fresh.lastUse = ++uses;
     streams.push_back(std::move(fresh));
+    lastUsed = streams.size() - 1;
     return streams.back();
 }
 

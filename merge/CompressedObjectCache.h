@@ -45,6 +45,9 @@ private:
     // Compressed object numbers ordered by stream.
     std::vector<int32_t> byStream;
     std::vector<Stream> streams;
+    // Index in streams of the one used last: the members of a stream are
+    // mostly asked for one after another.
+    size_t lastUsed = 0;
     size_t keptBytes = 0;
     uint64_t uses = 0;
 };

@@ -29,6 +29,32 @@ bool seek(FILE* file, uint64_t position, int origin)
 #endif
 }
 
+size_t readAt(FILE* file, uint64_t position, void* into, size_t count)
+{
+#ifdef _WIN32
+    if (!seek(file, position, SEEK_SET)) {
+        return 0;
+    }
+    return std::fread(into, 1, count, file);
+#else
+    int descriptor = fileno(file);
+    char* target = static_cast<char*>(into);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got =
+            pread(descriptor, target + done, count - done, static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+#endif
+}
+
 uint64_t tell(FILE* file)
 {
 #ifdef _WIN32

@@ -12,6 +12,11 @@
 namespace FileSystem {
 bool seek(FILE* file, uint64_t position, int origin);
 uint64_t tell(FILE* file);
+// Reads up to count bytes from position on; fewer only at the end of the file
+// or on an error. Where the platform has pread this is one system call and
+// leaves the file's position alone (the file must be unbuffered, since stdio
+// would not see the read); elsewhere it seeks and reads.
+size_t readAt(FILE* file, uint64_t position, void* into, size_t count);
 
 // Creates path for writing ("wb") only when no file of that name exists;
 // null with errno set otherwise.

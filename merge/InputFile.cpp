@@ -54,14 +54,14 @@ const InputFile::Block* InputFile::block(uint64_t number)
     slot.number = UINT64_MAX;
     slot.length = 0;
     uint64_t start = number * BlockSize;
-    if (file == nullptr || start >= fileSize || !FileSystem::seek(file, start, SEEK_SET)) {
+    if (file == nullptr || start >= fileSize) {
         return nullptr;
     }
     if (slot.bytes.size() < BlockSize) {
         slot.bytes.resize(BlockSize);
     }
     size_t wanted = static_cast<size_t>(std::min<uint64_t>(BlockSize, fileSize - start));
-    size_t got = std::fread(&slot.bytes[0], 1, wanted, file);
+    size_t got = FileSystem::readAt(file, start, &slot.bytes[0], wanted);
     if (got == 0) {
         return nullptr;
     }
@@ -79,13 +79,10 @@ size_t InputFile::read(uint64_t position, size_t count, std::string& out)
         size_t offset = static_cast<size_t>(position % BlockSize);
         if (remaining >= DirectReadSize && slots[number % BlockSlots].number != number) {
             // A large piece (stream data) goes straight into the caller's text.
-            if (!FileSystem::seek(file, position, SEEK_SET)) {
-                break;
-            }
             size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, fileSize - position));
             size_t before = out.size();
             out.resize(before + want);
-            size_t got = std::fread(&out[before], 1, want, file);
+            size_t got = FileSystem::readAt(file, position, &out[before], want);
             out.resize(before + got);
             copied += got;
             position += got;

@@ -45,7 +45,10 @@ static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool
     return pos < length || atEnd;
 }
 
-bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+// The lexer proper, kept inline so that scanHead, which reads every token of
+// every object before its stream data, pays no call per token.
+static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, Token& token,
+                             bool atEnd)
 {
     while (pos < length) {
         uint8_t byte = text[pos];
@@ -147,6 +150,11 @@ bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bo
     return true;
 }
 
+bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+{
+    return readToken(text, length, pos, token, atEnd);
+}
+
 bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
 {
     if (token.kind != TokenKind::Regular || token.end == token.begin) {
@@ -200,9 +208,25 @@ bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd)
     return true;
 }
 
+void Head::clear()
+{
+    std::vector<Reference> kept;
+    kept.swap(references);
+    kept.clear();
+    *this = Head();
+    references.swap(kept);
+}
+
+// The keywords scanHead looks for, compared by length first: most regular
+// tokens are numbers of another length.
+static bool isKeyword(const uint8_t* text, const Token& token, const char* word, size_t size)
+{
+    return token.end - token.begin == size && std::memcmp(text + token.begin, word, size) == 0;
+}
+
 void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool atEnd)
 {
-    head = Head();
+    head.clear();
     size_t pos = from;
     int depth = 0;
     Token previous[2];
@@ -213,7 +237,7 @@ void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool 
     bool lengthKeySeen = false;
     size_t lengthValueBegin = NotFound;
     Token token;
-    while (nextToken(text, length, pos, token, atEnd)) {
+    while (readToken(text, length, pos, token, atEnd)) {
         bool isLengthValue = afterLengthKey;
         afterLengthKey = false;
         switch (token.kind) {
@@ -245,7 +269,7 @@ void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool 
                 head.length = value;
                 lengthValueBegin = token.begin;
             }
-            if (tokenIs(text, token, "R") && known == 2) {
+            if (known == 2 && token.end - token.begin == 1 && text[token.begin] == 'R') {
                 Reference reference;
                 if (tokenUnsigned(text, previous[0], reference.number) &&
                     tokenUnsigned(text, previous[1], reference.generation)) {
@@ -260,12 +284,12 @@ void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool 
                         head.lengthGeneration = reference.generation;
                     }
                 }
-            } else if (depth == 0 && tokenIs(text, token, "stream")) {
+            } else if (depth == 0 && isKeyword(text, token, "stream", 6)) {
                 head.streamBegin = token.begin;
                 head.streamEnd = token.end;
                 head.complete = true;
                 return;
-            } else if (tokenIs(text, token, "endobj")) {
+            } else if (isKeyword(text, token, "endobj", 6)) {
                 head.endobjBegin = token.begin;
                 head.complete = true;
                 return;

@@ -89,6 +89,10 @@ struct Head
     int32_t length = 0;
     int32_t lengthNumber = 0;
     int32_t lengthGeneration = 0;
+
+    // Back to the state of a fresh Head, keeping the storage of the
+    // reference list: objects are scanned by the thousand.
+    void clear();
 };
 
 // Scans from index from (normally the end of the header) to the "stream"

@@ -89,6 +89,15 @@ void countAndCrc(const uint8_t* bytes, size_t length, int32_t& count, uint32_t& 
 
 uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
 {
+    // Joining is linear in first, so a zero first (nothing before, or a text
+    // whose CRC is zero) gives second unchanged; an empty second piece leaves
+    // first. Both are common and spare zlib's costly shift by the length.
+    if (first == 0) {
+        return second;
+    }
+    if (secondLength == 0) {
+        return first;
+    }
     return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
 }
 } // namespace

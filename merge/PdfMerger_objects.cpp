@@ -153,7 +153,7 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
     }
     text.bytes.clear();
     text.header = Header();
-    text.head = Head();
+    text.head.clear();
     text.bodySkipped = false;
     if (n <= 0 || static_cast<size_t>(n) >= entries.size()) {
         return false;

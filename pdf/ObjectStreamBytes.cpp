@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -78,15 +79,17 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
         return;
     }
     PdfStream& stream = *streamObject.value.stream;
-    std::vector<uint8_t> chunk(kReadChunk);
+    // Not value-initialised: the decoder overwrites what it returns, and
+    // zeroing the chunk for every stream costs as much as copying it.
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReadChunk]);
     for (;;) {
-        size_t n = stream.readBytes(chunk.data(), chunk.size());
+        size_t n = stream.readBytes(chunk.get(), kReadChunk);
         if (data.size() + n > kMaxDataLength) {
             data.clear();
             return;
         }
-        data.insert(data.end(), chunk.begin(), chunk.begin() + n);
-        if (n < chunk.size()) {
+        data.insert(data.end(), chunk.get(), chunk.get() + n);
+        if (n < kReadChunk) {
             break;
         }
     }
