@@ -11,6 +11,7 @@
 #include "XrefTable.h"
 
 #include <cstring>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -24,6 +25,12 @@ struct Pair
     const char* first;
     const char* second;
 };
+
+// Lets test reports name the files rather than dump the pointers' bytes.
+void PrintTo(const Pair& pair, std::ostream* stream)
+{
+    *stream << pair.first << " + " << pair.second;
+}
 
 // The generated pairs in both orders, and a spread of the other open files
 // (updates, object streams, hybrid tables, bytes before the header,
