@@ -3,6 +3,7 @@
 // a sample of its content, image and font streams (those with a predictor
 // first) match what qpdf decodes.
 #include "CPdfException.h"
+#include "CorpusSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
@@ -17,53 +18,28 @@
 #include <vector>
 
 namespace {
-const std::string kCorpus = CORVEX_CORPUS_DIR;
 // Plain Flate streams per file that qpdf is asked about; it costs one
 // process each.
 constexpr size_t kPlainPerFile = 3;
 
 std::vector<std::string> filesExpectedToOpen()
 {
-    std::ifstream manifest(kCorpus + "/manifest.tsv");
     std::vector<std::string> files;
-    std::string line;
-    std::getline(manifest, line); // header
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> fields;
-        std::stringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t')) {
-            fields.push_back(field);
-        }
-        if (fields.size() > 10 && fields[10] == "open") {
-            files.push_back(fields[0]);
+    for (const corpus::ManifestRow& row : corpus::readManifest()) {
+        if (row.expect == "open") {
+            files.push_back(row.file);
         }
     }
     return files;
 }
 
-bool haveQpdf()
-{
-    return std::system("qpdf --version >/dev/null 2>&1") == 0;
-}
-
 // qpdf's decoded data of one stream; false when qpdf reports any problem.
 bool qpdfStreamData(const std::string& path, int32_t num, int32_t gen, std::string& data)
 {
-    std::string command = "qpdf --show-object=" + std::to_string(num) + "," + std::to_string(gen) +
-                          " --filtered-stream-data --decode-level=generalized '" + path +
-                          "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return false;
-    }
-    data.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        data.append(buffer, n);
-    }
-    return pclose(pipe) == 0;
+    return corpus::runCommand(
+        "qpdf --show-object=" + std::to_string(num) + "," + std::to_string(gen) +
+            " --filtered-stream-data --decode-level=generalized '" + path + "' 2>/dev/null",
+        data);
 }
 
 // A FlateDecode stream other than the cross-reference and object streams,
@@ -96,15 +72,15 @@ bool isContentFlate(const PdfObject& stream, bool& predicted)
 
 TEST(CorpusStreamsTest, DecodedStreamsMatchQpdf)
 {
-    const bool compare = haveQpdf();
+    const bool compare = corpus::haveQpdf();
     const std::vector<std::string> files = filesExpectedToOpen();
-    ASSERT_FALSE(files.empty()) << "no corpus at " << kCorpus;
+    ASSERT_FALSE(files.empty()) << "no corpus at " << corpus::kFolder;
     size_t decodedStreams = 0;
     size_t compared = 0;
     size_t comparedPredicted = 0;
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
-        const std::string path = kCorpus + "/" + name;
+        const std::string path = corpus::pathOf(name);
         PdfReader reader;
         try {
             reader.open(path.c_str());

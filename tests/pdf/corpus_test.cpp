@@ -3,6 +3,7 @@
 // the cross-reference entries, and the decoded data of every
 // cross-reference stream and object stream.
 #include "CPdfException.h"
+#include "CorpusSupport.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
@@ -21,60 +22,17 @@
 
 namespace {
 
-const std::string kCorpus = CORVEX_CORPUS_DIR;
-
-struct ManifestRow
-{
-    std::string file;
-    std::string qpdfCheck;
-    std::string expect;
-};
-
-std::vector<ManifestRow> readManifest()
-{
-    std::vector<ManifestRow> rows;
-    std::ifstream in(kCorpus + "/manifest.tsv");
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        std::string column;
-        while (std::getline(fields, column, '\t')) {
-            columns.push_back(column);
-        }
-        if (columns.size() >= 11) {
-            rows.push_back({columns[0], columns[9], columns[10]});
-        }
-    }
-    return rows;
-}
-
-std::string pathOf(const std::string& file)
-{
-    return kCorpus + "/" + file;
-}
+using corpus::haveQpdf;
+using corpus::ManifestRow;
+using corpus::pathOf;
+using corpus::readManifest;
 
 // Standard output of a shell command, byte for byte.
 std::string commandOutput(const std::string& command)
 {
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    pclose(pipe);
+    corpus::runCommand(command, output);
     return output;
-}
-
-bool haveQpdf()
-{
-    return std::system("qpdf --version >/dev/null 2>&1") == 0;
 }
 
 // The lines qpdf --show-xref prints for the same entries.
@@ -157,7 +115,7 @@ const std::set<std::string> kReaderMessages = {
 TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
 {
     std::vector<ManifestRow> rows = readManifest();
-    ASSERT_GT(rows.size(), 50u) << "corpus manifest not found under " << kCorpus;
+    ASSERT_GT(rows.size(), 50u) << "corpus manifest not found under " << corpus::kFolder;
     for (const ManifestRow& row : rows) {
         PdfReader reader;
         std::string message;
