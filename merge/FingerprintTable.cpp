@@ -17,8 +17,11 @@ size_t FingerprintTable::slotOf(int32_t count, uint32_t crc, int32_t generation,
     key ^= key >> 33;
     size_t mask = slots.size() - 1;
     size_t index = static_cast<size_t>(key) & mask;
-    while (slots[index].number != 0 && !(slots[index].count == count && slots[index].crc == crc &&
-                                         slots[index].generation == generation)) {
+    // The length is part of the key: the slot found must not depend on which
+    // other keys were added, or in which order (fingerprints are added lazily).
+    while (slots[index].number != 0 &&
+           !(slots[index].count == count && slots[index].crc == crc &&
+             slots[index].generation == generation && slots[index].length == length)) {
         index = (index + 1) & mask;
     }
     return index;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -158,6 +159,8 @@ private:
 
     // Duplicate detection
     void recordFingerprint(int32_t number, const ObjectText& text);
+    void addFingerprint(int32_t number, const ObjectText& text);
+    void addPendingFingerprints(uint64_t bodyLength, int32_t generation);
     void matchDuplicates();
     bool tryReplace(int32_t n, bool annotParent);
     void summariseSecondInput();
@@ -203,8 +206,12 @@ private:
 
     // Duplicate examination state (see PdfMerger_duplicates.cpp)
     FingerprintTable fingerprints;
-    // Body lengths (and generations) of the objects with a fingerprint.
+    // Body lengths (and generations) of the objects that may stand for
+    // another, whether their fingerprint is taken yet or pending.
     std::unordered_set<uint64_t> writtenBodyLengths;
+    // First-input objects of long bodies whose fingerprint is not taken yet,
+    // by bodyLengthKey.
+    std::unordered_map<uint64_t, std::vector<int32_t>> pendingFingerprints;
     std::vector<DuplicateSummary> summaries;
     std::vector<SummaryReference> summaryReferences;
     std::vector<int32_t> examinationDepth;

@@ -36,6 +36,9 @@ using namespace ObjectTextScanner;
 
 namespace {
 constexpr int32_t NotExamined = -1;
+// A written object whose body is at least this long gets its fingerprint
+// only when a second-input object of the same body length is compared.
+constexpr uint64_t LazyFingerprintLength = 256;
 // Texts whose presence keeps an object from being replaced (unless an
 // annotation leads to it): pages and page trees, object streams, anything
 // with a parent, TrueType font programs.
@@ -104,6 +107,24 @@ uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
 
 void PdfMerger::recordFingerprint(int32_t number, const ObjectText& text)
 {
+    uint64_t bodyLength = text.size() - text.bodyStart();
+    uint64_t key = bodyLengthKey(bodyLength, text.header.generation);
+    writtenBodyLengths.insert(key);
+    // Longer bodies (stream data above all) cost the most to fingerprint, and
+    // only a second-input object of the same body length and generation can
+    // match them, which few have: their fingerprint is taken when such a
+    // candidate is first compared (see addPendingFingerprints), so most of
+    // them are never looked at twice. The outcome is the same, since the
+    // table's answer for a key does not depend on the order of adding.
+    if (bodyLength >= LazyFingerprintLength) {
+        pendingFingerprints[key].push_back(number);
+        return;
+    }
+    addFingerprint(number, text);
+}
+
+void PdfMerger::addFingerprint(int32_t number, const ObjectText& text)
+{
     size_t from = text.bodyStart();
     int32_t count = 0;
     uint32_t crc = 0;
@@ -112,7 +133,25 @@ void PdfMerger::recordFingerprint(int32_t number, const ObjectText& text)
     entry.significantCount = count;
     entry.fingerprint = crc;
     fingerprints.add(count, crc, text.header.generation, text.size() - from, number);
-    writtenBodyLengths.insert(bodyLengthKey(text.size() - from, text.header.generation));
+}
+
+void PdfMerger::addPendingFingerprints(uint64_t bodyLength, int32_t generation)
+{
+    auto pending = pendingFingerprints.find(bodyLengthKey(bodyLength, generation));
+    if (pending == pendingFingerprints.end()) {
+        return;
+    }
+    std::vector<int32_t> numbers;
+    numbers.swap(pending->second);
+    pendingFingerprints.erase(pending);
+    // The first input is unchanged since these objects were written, so
+    // their texts read again are the texts written.
+    ObjectText text;
+    for (int32_t n : numbers) {
+        if (readObjectText(inputFile1, n, firstXref, *firstEntries, text)) {
+            addFingerprint(n, text);
+        }
+    }
 }
 
 void PdfMerger::summarise(int32_t n, const ObjectText& text)
@@ -279,6 +318,7 @@ void PdfMerger::matchDuplicates()
     std::vector<uint8_t>().swap(everFailed);
     std::vector<DuplicateSummary>().swap(summaries);
     std::vector<SummaryReference>().swap(summaryReferences);
+    pendingFingerprints.clear();
 }
 
 bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
@@ -371,6 +411,7 @@ bool PdfMerger::tryReplace(int32_t start, bool startAnnotParent)
         int32_t target = 0;
         if (!summary.unmatchable &&
             mappedFingerprint(summary, count, crc, bodyLength, current.lowestExamined)) {
+            addPendingFingerprints(bodyLength, summary.generation);
             target = fingerprints.find(count, crc, summary.generation, bodyLength);
         }
         if (target == 0) {

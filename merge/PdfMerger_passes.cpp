@@ -155,6 +155,7 @@ void PdfMerger::runMerge(const char* first, const char* second, const std::strin
     outputEntries.assign(static_cast<size_t>(count1) + count2 - 1, OutputEntry());
     fingerprints.clear();
     writtenBodyLengths.clear();
+    pendingFingerprints.clear();
     writeHeader();
     numberShift = count1 - 1;
     mergeOutlines();

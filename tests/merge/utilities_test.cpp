@@ -1,6 +1,7 @@
 // The engine's small parts: the object text scanner, the searches and their
 // progress dots, and the replacement of a target by the temporary file.
 #include "CPdfException.h"
+#include "FingerprintTable.h"
 #include "InputFile.h"
 #include "MergeTestSupport.h"
 #include "ObjectTextScanner.h"
@@ -184,3 +185,26 @@ TEST_F(Utilities, ReplacementAcrossFileSystems)
 }
 
 } // namespace
+
+// Fingerprints of long objects are added late and in any order, so a lookup
+// must depend only on the whole key: count, CRC, generation and body length.
+TEST(FingerprintTable, FindsTheLowestNumberOfTheWholeKeyInAnyOrder)
+{
+    const int32_t numbers[] = {9, 4, 7};
+    for (int rotation = 0; rotation < 3; ++rotation) {
+        FingerprintTable table;
+        for (int i = 0; i < 3; ++i) {
+            table.add(12, 0xabcdef01u, 0, 300, numbers[(i + rotation) % 3]);
+        }
+        // Same count, CRC and generation under other lengths: other keys.
+        table.add(12, 0xabcdef01u, 0, 301, 2);
+        table.add(12, 0xabcdef01u, 0, 299, 3);
+        for (int32_t filler = 100; filler < 3000; ++filler) {
+            table.add(filler, static_cast<uint32_t>(filler) * 2654435761u, 0, 300, filler);
+        }
+        EXPECT_EQ(table.find(12, 0xabcdef01u, 0, 300), 4);
+        EXPECT_EQ(table.find(12, 0xabcdef01u, 0, 301), 2);
+        EXPECT_EQ(table.find(12, 0xabcdef01u, 0, 302), 0);
+        EXPECT_EQ(table.find(12, 0xabcdef01u, 1, 300), 0);
+    }
+}
