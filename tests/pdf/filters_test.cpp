@@ -36,28 +36,38 @@ std::string pattern(size_t size)
     return out;
 }
 
-// Parses one stream object with the given dictionary entries around data and
-// gives its decoded bytes; "<Error>" when the parser gives an Error object,
-// "!" and the message when it throws.
+// One stream object with the given dictionary entries around data, parsed
+// from a temporary file that lives as long as the object read from it.
+struct ParsedStream
+{
+    ParsedStream(const std::string& entries, const std::string& data)
+        : file("<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data +
+               "\nendstream")
+    {
+        PdfParser parser(nullptr, file.openWhole());
+        parser.getObject(object);
+    }
+
+    pdftest::TempFile file;
+    PdfObject object;
+};
+
+// The decoded bytes of one stream object; "<Error>" when the parser gives an
+// Error object, "!" and the message when it throws.
 std::string decode(const std::string& entries, const std::string& data)
 {
-    std::string text = "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" +
-                       data + "\nendstream";
-    pdftest::TempFile file(text);
-    PdfParser parser(nullptr, file.openWhole());
-    PdfObject object;
     try {
-        parser.getObject(object);
+        ParsedStream parsed(entries, data);
+        if (parsed.object.kind == PdfObjectKind::Error) {
+            return "<Error>";
+        }
+        if (parsed.object.kind != PdfObjectKind::Stream) {
+            return "<" + pdftest::describe(parsed.object) + ">";
+        }
+        return drain(*parsed.object.value.stream);
     } catch (const CPdfException& e) {
         return std::string("!") + e.message();
     }
-    if (object.kind == PdfObjectKind::Error) {
-        return "<Error>";
-    }
-    if (object.kind != PdfObjectKind::Stream) {
-        return "<" + pdftest::describe(object) + ">";
-    }
-    return drain(*object.value.stream);
 }
 
 struct FilterCase
@@ -155,15 +165,10 @@ TEST(FiltersTest, PeekMatchesNextOnPredictedStream)
     for (int r = 0; r < 500; ++r) {
         rows += bytes({r % 5, r, r + 1, r + 2});
     }
-    std::string text = "<</Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 3>>/Length " +
-                       std::to_string(deflate(rows).size()) + ">>stream\n" + deflate(rows) +
-                       "\nendstream";
-    pdftest::TempFile file(text);
-    PdfParser parser(nullptr, file.openWhole());
-    PdfObject object;
-    parser.getObject(object);
-    ASSERT_EQ(object.kind, PdfObjectKind::Stream);
-    PdfStream& stream = *object.value.stream;
+    ParsedStream parsed("/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 3>>",
+                        deflate(rows));
+    ASSERT_EQ(parsed.object.kind, PdfObjectKind::Stream);
+    PdfStream& stream = *parsed.object.value.stream;
     size_t count = 0;
     for (;;) {
         int peeked = stream.peekByte();
@@ -194,15 +199,9 @@ TEST(FiltersTest, CorruptDataEndsAfterTheLastGoodStep)
 TEST(FiltersTest, BulkAndByteReadsAgree)
 {
     const std::string content = pattern(300000) + std::string(200000, 'z');
-    const std::string flate = deflate(content);
-    std::string text = "<</Filter/FlateDecode/Length " + std::to_string(flate.size()) +
-                       ">>stream\n" + flate + "\nendstream";
-    pdftest::TempFile file(text);
-    PdfParser parser(nullptr, file.openWhole());
-    PdfObject object;
-    parser.getObject(object);
-    ASSERT_EQ(object.kind, PdfObjectKind::Stream);
-    PdfStream& stream = *object.value.stream;
+    ParsedStream parsed("/Filter/FlateDecode", deflate(content));
+    ASSERT_EQ(parsed.object.kind, PdfObjectKind::Stream);
+    PdfStream& stream = *parsed.object.value.stream;
     std::string out;
     uint8_t chunk[7777];
     for (int round = 0;; ++round) {
