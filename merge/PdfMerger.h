@@ -172,6 +172,8 @@ private:
     void countSearch();
     void print(const std::string& text) const;
     void printProgress(const std::string& text) const;
+    // Prints a problem that does not fail the job and keeps it as its result; false.
+    bool reportProblem(const std::string& text);
     void fail(const std::string& message) const;
 
     PdfReader firstReader;

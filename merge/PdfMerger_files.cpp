@@ -53,14 +53,16 @@ size_t PdfMerger::findInText(const uint8_t* text, size_t start, size_t end, cons
     return 0;
 }
 
-// Text of a printed problem as the result of the job: the same words
-// without the final line end.
-static std::string withoutLineEnd(std::string text)
+// A problem that the job only prints: it is printed (also when quiet), and
+// the same words without the final line end become the job's result.
+bool PdfMerger::reportProblem(const std::string& text)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
+    print(text);
+    problemText = text;
+    while (!problemText.empty() && (problemText.back() == '\n' || problemText.back() == '\r')) {
+        problemText.pop_back();
     }
-    return text;
+    return false;
 }
 
 bool PdfMerger::copyFile(const char* destination, const char* source)
@@ -68,19 +70,14 @@ bool PdfMerger::copyFile(const char* destination, const char* source)
     errno = 0;
     FILE* in = std::fopen(source, "rb");
     if (in == nullptr) {
-        std::string text = formatMessage(MergeMessages::CopyInputError, source, errno);
-        print(text);
-        problemText = withoutLineEnd(text);
-        return false;
+        return reportProblem(formatMessage(MergeMessages::CopyInputError, source, errno));
     }
     errno = 0;
     FILE* out = std::fopen(destination, "wb");
     if (out == nullptr) {
         std::string text = formatMessage(MergeMessages::CopyOutputError, destination, errno);
-        print(text);
-        problemText = withoutLineEnd(text);
         std::fclose(in);
-        return false;
+        return reportProblem(text);
     }
     errno = 0;
     bool copied = FileSystem::copyContents(in, out);
@@ -94,11 +91,8 @@ bool PdfMerger::copyFile(const char* destination, const char* source)
     if (!copied) {
         // The destination did not exist before; a partial copy is no copy.
         std::remove(destination);
-        std::string text =
-            formatMessage(MergeMessages::CopyWriteError, destination, error != 0 ? error : EIO);
-        print(text);
-        problemText = withoutLineEnd(text);
-        return false;
+        return reportProblem(
+            formatMessage(MergeMessages::CopyWriteError, destination, error != 0 ? error : EIO));
     }
     printProgress(formatMessage(MergeMessages::Copied, source, destination));
     return true;
@@ -121,9 +115,7 @@ bool PdfMerger::replaceWithTemporary(const char* target, const char* temporary)
     }
     text += MergeMessages::LineEnd;
     text += formatMessage(MergeMessages::RenameErrorTail, target, static_cast<long>(error));
-    print(text);
-    problemText = withoutLineEnd(text);
-    return false;
+    return reportProblem(text);
 }
 
 uint32_t PdfMerger::fingerprintCrc(const uint8_t* text, size_t length)
