@@ -1,0 +1,439 @@
+// Hostile inputs: generated files that attack the reader's and the engine's
+// limits (nesting, loops in the cross-reference chain and in object streams,
+// hostile counts, lengths and predictor parameters, long reference chains).
+// Each is read whole and merged as either input in a limited child, and must
+// give its expected result within the time and memory bounds, never a crash.
+#include "HardeningSupport.h"
+#include "LimitedRun.h"
+#include "MergeTestSupport.h"
+#include "XrefFixture.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace MergeTest;
+using namespace xreftest;
+
+namespace {
+
+// A million levels of nesting.
+constexpr size_t kDeepNesting = 1000000;
+// Objects in a reference chain.
+constexpr int32_t kChainLength = 100000;
+// Inputs from this size on are judged by the reader rather than by qpdf.
+constexpr size_t kLargeInput = 1024 * 1024;
+
+// Expected results; "@PATH" stands for the hostile file's path.
+const char* const kDamaged = "PDF file was damaged";
+const char* const kXref = "Couldn't parse an xref";
+const char* const kTable = "Couldn't parse an xref table";
+const char* const kSize = "Size of xref Stream is wrong type";
+const char* const kIndex = "Index item of xref Stream is wrong type";
+const char* const kWLength = "W item of xref Stream is wrong length";
+const char* const kStreamEof = "Unexpected EOF while reading xref stream section";
+const char* const kEntryType = "Wrong type of xref entry while reading xref stream section";
+const char* const kEndstream = "Missing 'endstream'";
+const char* const kNoPageTree = "Catalog has no page tree reference: '@PATH'";
+
+// A one-page document; object 5 is extra, listed in the page's /Annots so
+// that it belongs to the document, and holds whatever the case puts there.
+std::string pageBody(const std::string& extra)
+{
+    return "%PDF-1.5\n"
+           "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+           "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+           "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+           "/Annots [5 0 R] >>\nendobj\n"
+           "4 0 obj\n<< /Length 8 >>\nstream\n0 0 m S\n\nendstream\nendobj\n"
+           "5 0 obj\n" +
+           extra + "\nendobj\n";
+}
+
+std::string classic(const std::string& extra, const std::string& trailer = "/Root 1 0 R")
+{
+    return withClassicXref(pageBody(extra), trailer);
+}
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+std::string deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// The document with a cross-reference stream whose dictionary and data the
+// case gives (object 6, at the end); startxref points at it.
+std::string withRawXrefStream(const std::string& body, const std::string& entries,
+                              const std::string& data)
+{
+    int64_t at = int64_t(body.size());
+    return body + streamObject(6, entries, data) + startxref(at);
+}
+
+// The entries of a cross-reference stream for pageBody (W [1 4 2]).
+std::string pageEntries(const std::string& body)
+{
+    auto offsets = findObjects(body);
+    std::string data = streamEntry({1, 4, 2}, {0, 0, 65535});
+    for (int32_t n = 1; n <= 5; ++n) {
+        data += streamEntry({1, 4, 2}, {1, offsets[n], 0});
+    }
+    data += streamEntry({1, 4, 2}, {1, int64_t(body.size()), 0});
+    return data;
+}
+
+// A classic section whose subsection line the case gives.
+std::string withSubsection(const std::string& subsection)
+{
+    std::string body = pageBody("<< >>");
+    int64_t at = int64_t(body.size());
+    return body + "xref\n" + subsection +
+           "\n0000000000 65535 f \ntrailer\n<< /Size 6 /Root 1 0 R >>\n" + startxref(at);
+}
+
+// Two classic sections whose Prev entries the case gives, where @OLDER and
+// @NEWER stand for the offsets of the sections: the older lists objects 0 to
+// 5, the newer only object 5 again.
+std::string withPrevChain(const std::string& olderPrev, const std::string& newerPrev)
+{
+    std::string body = pageBody("<< >>");
+    auto offsets = findObjects(body);
+    int64_t older = int64_t(body.size());
+    std::string out = body + "xref\n0 6\n0000000000 65535 f \n";
+    for (int32_t n = 1; n <= 5; ++n) {
+        out += tenDigits(offsets[n]) + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size 6 /Root 1 0 R " + olderPrev + " >>\n";
+    int64_t newer = int64_t(out.size());
+    out += "xref\n5 1\n" + tenDigits(offsets[5]) + " 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R " +
+           newerPrev + " >>\n";
+    // The marks become numbers of their own width, so no offset moves.
+    std::string text = out + startxref(newer);
+    size_t mark;
+    while ((mark = text.find("@OLDER")) != std::string::npos) {
+        text.replace(mark, 6, tenDigits(older).substr(4));
+    }
+    while ((mark = text.find("@NEWER")) != std::string::npos) {
+        text.replace(mark, 6, tenDigits(newer).substr(4));
+    }
+    return text;
+}
+
+// Object stream 7 holding objects 8 and 9; its dictionary entries are the
+// case's (N, First, Length may lead back into it). Objects 8 and 9 are listed
+// as compressed in stream streamOfMembers, and stream 7 itself as in use or,
+// with selfCompressed, as compressed in itself.
+std::string withObjectStream(const std::string& dictionary, int32_t streamOfMembers,
+                             bool selfCompressed)
+{
+    std::string data = "8 0 9 3 (a) 12";
+    std::string body = pageBody("8 0 R") + "7 0 obj\n<< /Type /ObjStm " + dictionary +
+                       " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    CompressedEntries compressed = {{8, {streamOfMembers, 0}}, {9, {streamOfMembers, 1}}};
+    if (selfCompressed) {
+        compressed[7] = {7, 2};
+    }
+    return withStreamXref(body, 10, "/Root 1 0 R", compressed);
+}
+
+// A content stream with the predictor parameters given.
+std::string predicted(const std::string& parameters)
+{
+    std::string packed = deflate(std::string(64, '\0'));
+    return classic("<< /Filter /FlateDecode /DecodeParms << " + parameters + " >> /Length " +
+                   std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
+}
+
+// The same parameters on the cross-reference stream, which is decoded at open.
+std::string predictedXrefStream(const std::string& parameters)
+{
+    std::string body = pageBody("<< >>");
+    std::string packed = deflate(pageEntries(body));
+    return withRawXrefStream(body,
+                             "/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode "
+                             "/DecodeParms << " +
+                                 parameters + " >> /Length " + std::to_string(packed.size()),
+                             packed);
+}
+
+std::string xrefStream(const std::string& entries)
+{
+    std::string body = pageBody("<< >>");
+    return withRawXrefStream(body, "/Type /XRef /Root 1 0 R " + entries, pageEntries(body));
+}
+
+// A document whose objects 6 to 6 + count - 1 form a chain, each holding a
+// reference to the next where the link text has "@"; the last holds none.
+// Object 5 starts it. All links have one text, so that, merged after a copy
+// of itself, every link of the second copy is a duplicate.
+std::string chain(int32_t count, const std::string& link)
+{
+    // The table is made here: finding a hundred thousand objects again by
+    // scanning the text would cost more than the cases themselves.
+    std::string body = pageBody("<< /First 6 0 R >>");
+    auto offsets = findObjects(body);
+    std::string table = "xref\n0 " + std::to_string(6 + count) + "\n0000000000 65535 f \n";
+    for (int32_t n = 1; n <= 5; ++n) {
+        table += tenDigits(offsets[n]) + " 00000 n \n";
+    }
+    body.reserve(body.size() + size_t(count) * (link.size() + 48));
+    table.reserve(table.size() + size_t(count) * 20);
+    size_t mark = link.find('@');
+    for (int32_t n = 6; n < 6 + count; ++n) {
+        table += tenDigits(int64_t(body.size())) + " 00000 n \n";
+        std::string text =
+            n + 1 < 6 + count ? link.substr(0, mark) + std::to_string(n + 1) + link.substr(mark + 1)
+                              : std::string("<< /End true >>");
+        body += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+    }
+    int64_t at = int64_t(body.size());
+    return body + table + "trailer\n<< /Size " + std::to_string(6 + count) + " /Root 1 0 R >>\n" +
+           startxref(at);
+}
+
+// Two objects that refer to each other, with texts that equal those of the
+// first input's own copy: duplicate detection meets the cycle.
+std::string referenceCycle()
+{
+    return withClassicXref(pageBody("<< /Next 6 0 R >>") + "6 0 obj\n<< /Next 5 0 R >>\nendobj\n",
+                           "/Root 1 0 R");
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::string (*make)();
+    // Expected results: reading it whole, merged as first input, as second.
+    const char* read;
+    const char* asFirst;
+    const char* asSecond;
+};
+
+const HostileCase kCases[] = {
+    // Nesting
+    {"arrays nested a million levels",
+     [] { return classic(repeated("[", kDeepNesting) + repeated("]", kDeepNesting)); }, kDamaged,
+     "", ""},
+    {"dictionaries nested a million levels",
+     [] { return classic(repeated("<< /A ", kDeepNesting) + repeated(">> ", kDeepNesting)); },
+     kDamaged, "", ""},
+    {"arrays opened a million times, never closed",
+     [] { return classic(repeated("[", kDeepNesting)); }, kDamaged, "", ""},
+    {"nesting in the trailer",
+     [] { return classic("<< >>", "/Root 1 0 R /X " + repeated("[", kDeepNesting)); }, kDamaged,
+     kDamaged, kDamaged},
+    // The cross-reference chain
+    {"Prev of the only section points at itself", [] { return withPrevChain("", "/Prev @NEWER"); },
+     "", kNoPageTree, kNoPageTree},
+    {"Prev chain of two sections loops",
+     [] { return withPrevChain("/Prev @NEWER", "/Prev @OLDER"); }, "", "", ""},
+    {"Prev negative", [] { return withPrevChain("/Prev -5", "/Prev @OLDER"); }, kXref, kXref,
+     kXref},
+    {"Prev beyond the file", [] { return withPrevChain("/Prev 99999999", "/Prev @OLDER"); }, kXref,
+     kXref, kXref},
+    {"cross-reference stream whose Prev is itself",
+     [] {
+         std::string body = pageBody("<< >>");
+         return withRawXrefStream(body,
+                                  "/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Prev " +
+                                      std::to_string(body.size()),
+                                  pageEntries(body));
+     },
+     "", "", ""},
+    {"startxref negative", [] { return pageBody("<< >>") + startxref(-50); }, kXref, kXref, kXref},
+    {"startxref huge",
+     [] { return pageBody("<< >>") + "startxref\n99999999999999999999\n%%EOF\n"; }, kXref, kXref,
+     kXref},
+    // Classic subsections
+    {"subsection count negative", [] { return withSubsection("0 -1"); }, kTable, kTable, kTable},
+    {"subsection count huge", [] { return withSubsection("0 2147483647"); }, kTable, kTable,
+     kTable},
+    {"subsection count beyond the file", [] { return withSubsection("0 100000"); }, kTable, kTable,
+     kTable},
+    {"subsection first huge", [] { return withSubsection("2147483647 1"); }, kTable, kTable,
+     kTable},
+    {"subsection first negative", [] { return withSubsection("-1 1"); }, kTable, kTable, kTable},
+    // Cross-reference streams: Size, Index, W
+    {"Size negative", [] { return xrefStream("/Size -1 /W [1 4 2]"); }, kSize, kSize, kSize},
+    {"Size huge", [] { return xrefStream("/Size 2147483647 /W [1 4 2]"); }, kSize, kSize, kSize},
+    {"Size beyond the data", [] { return xrefStream("/Size 5000 /W [1 4 2]"); }, kSize, kSize,
+     kSize},
+    {"Index first negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [-3 7]"); }, kIndex,
+     kIndex, kIndex},
+    {"Index count negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [0 -7]"); }, kIndex,
+     kIndex, kIndex},
+    {"Index huge", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [2147483000 7000]"); }, kIndex,
+     kIndex, kIndex},
+    {"Index beyond the data", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [0 7 7 900]"); },
+     kStreamEof, kStreamEof, kStreamEof},
+    {"W negative", [] { return xrefStream("/Size 7 /W [1 -4 2]"); }, kEntryType, kEntryType,
+     kEntryType},
+    {"W huge", [] { return xrefStream("/Size 7 /W [1 2147483647 2]"); }, kStreamEof, kStreamEof,
+     kStreamEof},
+    {"W too short", [] { return xrefStream("/Size 7 /W [1 4]"); }, kWLength, kWLength, kWLength},
+    // Stream lengths
+    {"Length negative", [] { return classic("<< /Length -20 >>\nstream\nabc\nendstream"); },
+     kEndstream, "", ""},
+    {"Length huge", [] { return classic("<< /Length 2147483647 >>\nstream\nabc\nendstream"); },
+     kEndstream, "", ""},
+    {"Length beyond the end of the file",
+     [] { return classic("<< /Length 5000 >>\nstream\nabc\nendstream"); }, kEndstream, "", ""},
+    {"Length refers to its own stream",
+     [] { return classic("<< /Length 5 0 R >>\nstream\nabc\nendstream"); }, "", "", ""},
+    {"cross-reference stream Length beyond the file",
+     [] {
+         std::string body = pageBody("<< >>");
+         return withRawXrefStream(body, "/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length 90000",
+                                  pageEntries(body));
+     },
+     kEndstream, kEndstream, kEndstream},
+    // Predictors
+    {"Columns 0", [] { return predicted("/Predictor 12 /Columns 0"); }, "", "", ""},
+    {"Columns 2^31-1", [] { return predicted("/Predictor 12 /Columns 2147483647"); }, "", "", ""},
+    {"Columns 2^31", [] { return predicted("/Predictor 12 /Columns 2147483648"); }, "", "", ""},
+    {"Columns negative", [] { return predicted("/Predictor 2 /Columns -8"); }, "", "", ""},
+    {"Colors and bits huge",
+     [] { return predicted("/Predictor 2 /Columns 4 /Colors 2147483647 /BitsPerComponent 16"); },
+     "", "", ""},
+    {"cross-reference stream Columns 0",
+     [] { return predictedXrefStream("/Predictor 12 /Columns 0"); }, kStreamEof, kStreamEof,
+     kStreamEof},
+    {"cross-reference stream Columns 2^31",
+     [] { return predictedXrefStream("/Predictor 12 /Columns 2147483648"); }, kStreamEof,
+     kStreamEof, kStreamEof},
+    // Object streams
+    {"object stream that contains itself",
+     [] { return withObjectStream("/N 2 /First 8 /Length 14", 7, true); }, "", "", ""},
+    {"object stream whose N leads back into it",
+     [] { return withObjectStream("/N 9 0 R /First 8 /Length 14", 7, false); }, "", "", ""},
+    {"object stream whose First leads back into it",
+     [] { return withObjectStream("/N 2 /First 9 0 R /Length 14", 7, false); }, "", "", ""},
+    {"object stream whose Length leads back into it",
+     [] { return withObjectStream("/N 2 /First 8 /Length 8 0 R", 7, false); }, "", "", ""},
+    {"members in an object stream that is not one",
+     [] { return withObjectStream("/N 2 /First 8 /Length 14", 4, false); }, "", "", ""},
+    {"object stream N huge",
+     [] { return withObjectStream("/N 2147483647 /First 8 /Length 14", 7, false); }, "", "", ""},
+    {"object stream First negative",
+     [] { return withObjectStream("/N 2 /First -100 /Length 14", 7, false); }, "", "", ""},
+    // Reference structures the engine walks
+    {"reference cycle", referenceCycle, "", "", ""},
+    {"chain of 100,000 objects", [] { return chain(kChainLength, "<< /Next @ 0 R >>"); }, "", "",
+     ""},
+    {"page tree 100,000 levels deep",
+     [] { return chain(kChainLength, "<< /Type /Pages /Kids [@ 0 R] /Count 1 >>"); }, "", "", ""},
+};
+
+class HostileInputs : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
+
+    // Runs one piece of work on the case in a limited child and checks its
+    // result. A merged output is then judged by qpdf, when qpdf finds the
+    // hostile input itself sound (its damage is otherwise copied along). The
+    // outputs of the large inputs, which qpdf takes seconds over, must read
+    // whole through the reader as well as the input does.
+    template <typename Work>
+    void expectOutcome(const HostileCase& c, const char* what, Work work, const char* expected,
+                       const std::string& output = std::string())
+    {
+        std::remove(output.c_str());
+        hardening::ChildRun run = hardening::runLimited(work);
+        std::string wanted = expected;
+        size_t mark = wanted.find("@PATH");
+        if (mark != std::string::npos) {
+            wanted.replace(mark, 5, input);
+        }
+        EXPECT_TRUE(run.completed()) << c.name << ", " << what << ": " << run.describe();
+        EXPECT_TRUE(run.memoryWithinBound()) << c.name << ", " << what << ": " << run.describe();
+        EXPECT_EQ(run.result, wanted) << c.name << ", " << what;
+        if (output.empty() || !run.completed() || !run.result.empty()) {
+            return;
+        }
+        if (inputSize >= kLargeInput) {
+            EXPECT_EQ(hardening::readWhole(output), hardening::readWhole(input))
+                << c.name << ", " << what;
+        } else if (inputIsSound()) {
+            EXPECT_EQ(qpdfProblems(output), "") << c.name << ", " << what;
+        }
+    }
+
+    void writeInput(const std::string& bytes)
+    {
+        writeFile(input, bytes);
+        inputSize = bytes.size();
+        soundness = Unknown;
+    }
+
+    bool inputIsSound()
+    {
+        if (soundness == Unknown) {
+            soundness = haveTool("qpdf") && qpdfProblems(input).empty() ? Sound : Unsound;
+        }
+        return soundness == Sound;
+    }
+
+    TempDir dir;
+    std::string input = dir.file("hostile.pdf");
+    size_t inputSize = 0;
+    enum
+    {
+        Unknown,
+        Sound,
+        Unsound
+    } soundness = Unknown;
+};
+
+TEST_F(HostileInputs, EachGivesItsResultWithinBounds)
+{
+    std::string plain = fixture("plain-b.pdf");
+    std::string output = dir.file("out.pdf");
+    for (const HostileCase& c : kCases) {
+        writeInput(c.make());
+        expectOutcome(
+            c, "read", [&] { return hardening::readWhole(input); }, c.read);
+        expectOutcome(
+            c, "as first input", [&] { return hardening::mergeJob(input, plain, output); },
+            c.asFirst, output);
+        expectOutcome(
+            c, "as second input", [&] { return hardening::mergeJob(plain, input, output); },
+            c.asSecond, output);
+    }
+}
+
+// Long reference chains and cycles of the second input that repeat the
+// first's objects: duplicate detection follows every link.
+TEST_F(HostileInputs, DuplicateDetectionWalksLongChainsAndCycles)
+{
+    std::string copy = dir.file("copy.pdf");
+    std::string output = dir.file("out.pdf");
+    for (const HostileCase& c : kCases) {
+        std::string name = c.name;
+        if (name.find("chain") == std::string::npos && name.find("cycle") == std::string::npos &&
+            name.find("deep") == std::string::npos) {
+            continue;
+        }
+        std::string bytes = c.make();
+        writeInput(bytes);
+        writeFile(copy, bytes);
+        expectOutcome(
+            c, "merged with a copy of itself",
+            [&] { return hardening::mergeJob(input, copy, output); }, "", output);
+    }
+}
+
+} // namespace
