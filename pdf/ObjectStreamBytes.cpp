@@ -22,6 +22,13 @@ constexpr size_t kReadChunk = 64 * 1024;
 // The data length is a 32-bit count; a stream that inflates beyond it is
 // treated as unreadable rather than held.
 constexpr size_t kMaxDataLength = INT32_MAX;
+// Decoded object streams are held whole, so their size is bounded by the
+// file's: real ones decode to a few times their file's length at most (the
+// objects are part of that file), while a small file of highly compressed
+// filler could otherwise claim gigabytes. A stream beyond the bound is
+// unreadable, like one beyond the 32-bit count.
+constexpr size_t kMaxExpansion = 32;
+constexpr size_t kMinDataLimit = 1024 * 1024;
 
 // A byte source over part of a decoded buffer that someone else keeps alive.
 // Like every view of decoded data it cannot open file windows.
@@ -82,10 +89,12 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     // Not value-initialised: the decoder overwrites what it returns, and
     // zeroing the chunk for every stream costs as much as copying it.
     std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReadChunk]);
+    const size_t limit =
+        std::min(kMaxDataLength, std::max(kMinDataLimit, kMaxExpansion * size_t(xref.fileSize())));
     for (;;) {
         size_t n = stream.readBytes(chunk.get(), kReadChunk);
-        if (data.size() + n > kMaxDataLength) {
-            data.clear();
+        if (data.size() + n > limit) {
+            std::vector<uint8_t>().swap(data);
             return;
         }
         data.insert(data.end(), chunk.get(), chunk.get() + n);

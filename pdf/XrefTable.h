@@ -56,6 +56,10 @@ public:
     // Throws "Corrupted PDF file type 2" for a number outside the table.
     const uint8_t* compressedObjectBytes(int32_t num, int32_t gen, int32_t& length);
 
+    // Bytes in the whole file: what hostile counts and decoded sizes are
+    // measured against.
+    uint32_t fileSize() const { return fileLength; }
+
     int32_t headerOffset = 0;
     int32_t rootNum = 0;
     int32_t rootGen = 0;

@@ -149,6 +149,20 @@ std::string withObjectStream(const std::string& dictionary, int32_t streamOfMemb
     return withStreamXref(body, 10, "/Root 1 0 R", compressed);
 }
 
+// A flate object stream of one object padded with white space: 64 KiB
+// that decode to 64 MiB.
+std::string objectStreamBomb()
+{
+    std::string data = "8 0 " + repeated(" ", 64 * 1024 * 1024);
+    std::string packed = deflate(data);
+    std::string body = pageBody("8 0 R") +
+                       "7 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter "
+                       "/FlateDecode /Length " +
+                       std::to_string(packed.size()) + " >>\nstream\n" + packed +
+                       "\nendstream\nendobj\n";
+    return withStreamXref(body, 10, "/Root 1 0 R", {{8, {7, 0}}});
+}
+
 // A content stream with the predictor parameters given.
 std::string predicted(const std::string& parameters)
 {
@@ -329,6 +343,7 @@ const HostileCase kCases[] = {
      [] { return withObjectStream("/N 2147483647 /First 8 /Length 14", 7, false); }, "", "", ""},
     {"object stream First negative",
      [] { return withObjectStream("/N 2 /First -100 /Length 14", 7, false); }, "", "", ""},
+    {"object stream that decodes to 64 MiB", objectStreamBomb, "", "", ""},
     // Reference structures the engine walks
     {"reference cycle", referenceCycle, "", "", ""},
     {"chain of 100,000 objects", [] { return chain(kChainLength, "<< /Next @ 0 R >>"); }, "", "",
