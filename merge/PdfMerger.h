@@ -149,6 +149,7 @@ private:
                        ObjectText& text, bool mayStopAtHead);
     void copyRenumbered(const ObjectText& text, int32_t n);
     int32_t mapSecondNumber(int32_t m) const;
+    int32_t shiftSecondNumber(int32_t m) const;
     bool isObjectStream(const ObjectText& text);
     void placeEntry(int32_t number, const ObjectText& text);
 

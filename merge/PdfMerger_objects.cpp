@@ -192,10 +192,20 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
     return false;
 }
 
+int32_t PdfMerger::shiftSecondNumber(int32_t m) const
+{
+    // A reference outside the second input's table names no object. A
+    // negative number shifted, or a large one wrapped round past the largest
+    // object number, could name one of the first input's objects; such a
+    // number becomes the largest object number instead, which names none.
+    int64_t shifted = int64_t(m) + numberShift;
+    return m < 0 || shifted > INT32_MAX ? INT32_MAX : static_cast<int32_t>(shifted);
+}
+
 int32_t PdfMerger::mapSecondNumber(int32_t m) const
 {
     if (m < 0 || m >= count2) {
-        return m + numberShift;
+        return shiftSecondNumber(m);
     }
     const ObjectReplacement& replacement = replacements[m];
     if (replacement.target == m && replacement.replaced == 0) {

@@ -110,7 +110,7 @@ void PdfMerger::mergeOutlines()
         }
         placeEntry(firstOutlines, text);
         outputFile.write(text.bytes.data(), last.reference.numberBegin);
-        outputFile.writeNumber(static_cast<int64_t>(numberShift) + lastSecond);
+        outputFile.writeNumber(shiftSecondNumber(lastSecond));
         outputFile.writeText(" ");
         outputFile.writeNumber(entryGeneration(*secondEntries, lastSecond));
         outputFile.write(text.bytes.data() + last.reference.generationEnd,
@@ -120,7 +120,7 @@ void PdfMerger::mergeOutlines()
             text.head.firstDictOpen != NotFound) {
             placeEntry(lastFirst, text);
             writeWithInsertion(outputFile, text, text.head.firstDictOpen + 2, "/Next",
-                               numberShift + firstSecond,
+                               shiftSecondNumber(firstSecond),
                                entryGeneration(*secondEntries, firstSecond));
         }
         return;

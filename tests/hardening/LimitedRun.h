@@ -37,8 +37,9 @@ namespace hardening {
 struct Limits
 {
     // CPU seconds: the work must answer within one second; the margin is for
-    // slow machines and the debug builds.
-    unsigned cpuSeconds = 3;
+    // slow machines. The sanitizers' debug builds run several times slower,
+    // so there the limit only catches work that does not end.
+    unsigned cpuSeconds = CORVEX_TEST_SANITIZED ? 30 : 3;
     // Wall-clock seconds for work that waits instead of computing.
     unsigned wallSeconds = 30;
     // Address space of the child, in bytes: large enough for the test program

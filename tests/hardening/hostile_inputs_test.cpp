@@ -218,6 +218,17 @@ std::string chain(int32_t count, const std::string& link)
            startxref(at);
 }
 
+// A document with an outline of one item (object 7) whose root names the
+// given numbers as its first and last items.
+std::string outlined(const std::string& first, const std::string& last)
+{
+    std::string body =
+        replaceOnce(pageBody("<< >>"), "/Type /Catalog", "/Type /Catalog /Outlines 6 0 R");
+    body += "6 0 obj\n<< /Type /Outlines /First " + first + " 0 R /Last " + last +
+            " 0 R /Count 1 >>\nendobj\n7 0 obj\n<< /Title (a) /Parent 6 0 R >>\nendobj\n";
+    return withClassicXref(body, "/Root 1 0 R");
+}
+
 // Two objects that refer to each other, with texts that equal those of the
 // first input's own copy: duplicate detection meets the cycle.
 std::string referenceCycle()
@@ -230,10 +241,12 @@ struct HostileCase
 {
     const char* name;
     std::string (*make)();
-    // Expected results: reading it whole, merged as first input, as second.
+    // Expected results: reading it whole, merged as first input, as second,
+    // and merged with a copy of itself (not tried when null).
     const char* read;
     const char* asFirst;
     const char* asSecond;
+    const char* withItself = nullptr;
 };
 
 const HostileCase kCases[] = {
@@ -345,11 +358,20 @@ const HostileCase kCases[] = {
      [] { return withObjectStream("/N 2 /First -100 /Length 14", 7, false); }, "", "", ""},
     {"object stream that decodes to 64 MiB", objectStreamBomb, "", "", ""},
     // Reference structures the engine walks
-    {"reference cycle", referenceCycle, "", "", ""},
+    {"reference cycle", referenceCycle, "", "", "", ""},
     {"chain of 100,000 objects", [] { return chain(kChainLength, "<< /Next @ 0 R >>"); }, "", "",
-     ""},
+     "", ""},
     {"page tree 100,000 levels deep",
-     [] { return chain(kChainLength, "<< /Type /Pages /Kids [@ 0 R] /Count 1 >>"); }, "", "", ""},
+     [] { return chain(kChainLength, "<< /Type /Pages /Kids [@ 0 R] /Count 1 >>"); }, "", "", "",
+     ""},
+    // Numbers outside the range: renumbered, they must not overflow or come
+    // to name another object
+    {"reference to object 2^31-1", [] { return classic("<< /X 2147483647 0 R >>"); }, "", "", "",
+     ""},
+    {"outline items numbered 2^31-1", [] { return outlined("2147483647", "2147483647"); }, "", "",
+     "", ""},
+    {"outline items numbered negative", [] { return outlined("-3", "-3"); }, "", "", "", ""},
+    {"outline items beyond the table", [] { return outlined("900", "901"); }, "", "", "", ""},
 };
 
 class HostileInputs : public ::testing::Test
@@ -430,16 +452,14 @@ TEST_F(HostileInputs, EachGivesItsResultWithinBounds)
     }
 }
 
-// Long reference chains and cycles of the second input that repeat the
-// first's objects: duplicate detection follows every link.
-TEST_F(HostileInputs, DuplicateDetectionWalksLongChainsAndCycles)
+// Merged with a copy of itself: duplicate detection follows every link of
+// the second copy, and both copies' outlines and page trees are joined.
+TEST_F(HostileInputs, MergedWithItself)
 {
     std::string copy = dir.file("copy.pdf");
     std::string output = dir.file("out.pdf");
     for (const HostileCase& c : kCases) {
-        std::string name = c.name;
-        if (name.find("chain") == std::string::npos && name.find("cycle") == std::string::npos &&
-            name.find("deep") == std::string::npos) {
+        if (c.withItself == nullptr) {
             continue;
         }
         std::string bytes = c.make();
@@ -447,7 +467,7 @@ TEST_F(HostileInputs, DuplicateDetectionWalksLongChainsAndCycles)
         writeFile(copy, bytes);
         expectOutcome(
             c, "merged with a copy of itself",
-            [&] { return hardening::mergeJob(input, copy, output); }, "", output);
+            [&] { return hardening::mergeJob(input, copy, output); }, c.withItself, output);
     }
 }
 
