@@ -1,0 +1,178 @@
+#include "FileFaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+FILE* __real_fopen(const char* path, const char* mode);
+size_t __real_fwrite(const void* bytes, size_t size, size_t count, FILE* file);
+int __real_fflush(FILE* file);
+int __real_fclose(FILE* file);
+int __real_rename(const char* from, const char* to);
+}
+
+namespace fileFaults {
+namespace {
+
+struct Fault
+{
+    bool armed = false;
+    Operation operation = Operation::Open;
+    std::string pathPart;
+    int countdown = 0;
+    int error = 0;
+    std::function<void()> action;
+};
+
+std::vector<Fault>& faults()
+{
+    static std::vector<Fault> armed;
+    return armed;
+}
+
+int& firedCount()
+{
+    static int count = 0;
+    return count;
+}
+
+// The path an open stream was opened under, as the kernel knows it.
+std::string pathOf(FILE* file)
+{
+    if (file == nullptr) {
+        return std::string();
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(file));
+    char target[4096];
+    ssize_t length = ::readlink(link, target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+bool anyArmed(Operation operation)
+{
+    for (const Fault& f : faults()) {
+        if (f.armed && f.operation == operation) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The armed fault that strikes this call, or null.
+Fault* strikes(Operation operation, const std::string& path)
+{
+    for (Fault& f : faults()) {
+        if (!f.armed || f.operation != operation || path.find(f.pathPart) == std::string::npos) {
+            continue;
+        }
+        if (--f.countdown > 0) {
+            continue;
+        }
+        f.armed = false;
+        ++firedCount();
+        return &f;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void failAt(Operation operation, const std::string& pathPart, int nth, int error)
+{
+    Fault f;
+    f.armed = true;
+    f.operation = operation;
+    f.pathPart = pathPart;
+    f.countdown = nth;
+    f.error = error;
+    faults().push_back(f);
+}
+
+void beforeOpen(const std::string& pathPart, int nth, std::function<void()> action)
+{
+    failAt(Operation::Open, pathPart, nth, 0);
+    faults().back().action = std::move(action);
+}
+
+int fired()
+{
+    return firedCount();
+}
+
+void disarm()
+{
+    faults().clear();
+    firedCount() = 0;
+}
+
+} // namespace fileFaults
+
+using fileFaults::Operation;
+
+extern "C" {
+
+FILE* __wrap_fopen(const char* path, const char* mode)
+{
+    if (fileFaults::Fault* f = fileFaults::strikes(Operation::Open, path)) {
+        if (!f->action) {
+            errno = f->error;
+            return nullptr;
+        }
+        std::function<void()> action = f->action;
+        action();
+    }
+    return __real_fopen(path, mode);
+}
+
+size_t __wrap_fwrite(const void* bytes, size_t size, size_t count, FILE* file)
+{
+    if (fileFaults::anyArmed(Operation::Write)) {
+        if (fileFaults::Fault* f =
+                fileFaults::strikes(Operation::Write, fileFaults::pathOf(file))) {
+            size_t half = __real_fwrite(bytes, size, count / 2, file);
+            errno = f->error;
+            return half;
+        }
+    }
+    return __real_fwrite(bytes, size, count, file);
+}
+
+int __wrap_fflush(FILE* file)
+{
+    if (fileFaults::anyArmed(Operation::Flush)) {
+        if (fileFaults::Fault* f =
+                fileFaults::strikes(Operation::Flush, fileFaults::pathOf(file))) {
+            errno = f->error;
+            return EOF;
+        }
+    }
+    return __real_fflush(file);
+}
+
+int __wrap_fclose(FILE* file)
+{
+    if (fileFaults::anyArmed(Operation::Close)) {
+        if (fileFaults::Fault* f =
+                fileFaults::strikes(Operation::Close, fileFaults::pathOf(file))) {
+            int error = f->error;
+            __real_fclose(file);
+            errno = error;
+            return EOF;
+        }
+    }
+    return __real_fclose(file);
+}
+
+int __wrap_rename(const char* from, const char* to)
+{
+    if (fileFaults::Fault* f = fileFaults::strikes(Operation::Rename, to)) {
+        errno = f->error;
+        return -1;
+    }
+    return __real_rename(from, to);
+}
+
+} // extern "C"
