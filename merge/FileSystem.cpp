@@ -196,6 +196,17 @@ int replaceFile(const char* source, const char* target)
 }
 #endif
 
+bool isRegularFile(FILE* file)
+{
+#ifdef _WIN32
+    struct _stat64 status;
+    return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat status;
+    return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+#endif
+}
+
 bool copyContents(FILE* source, FILE* destination)
 {
     // Copy block: large enough that a copy costs few system calls.

@@ -32,6 +32,9 @@ bool sameFile(const char* first, const char* second);
 // library's error number of the failure.
 int replaceFile(const char* source, const char* target);
 
+// True when the open file is a plain file (not a device, pipe or terminal).
+bool isRegularFile(FILE* file);
+
 // Copies all bytes of source to destination; errno is left from the failing call.
 bool copyContents(FILE* source, FILE* destination);
 

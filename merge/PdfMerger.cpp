@@ -90,11 +90,12 @@ bool PdfMerger::appendFiles(const char* first, const char* second, const char* o
         }
     }
 
+    partialOutput = false;
     try {
         runMerge(first, second, outputPath);
     } catch (...) {
         closeAll();
-        if (inPlace) {
+        if (inPlace || partialOutput) {
             std::remove(outputPath.c_str());
         }
         throw;

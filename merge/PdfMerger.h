@@ -229,6 +229,7 @@ private:
     InputFile inputFile2;
     OutputFile outputFile;
     FILE* temporaryFile = nullptr; // created exclusively, handed to outputFile
+    bool partialOutput = false;    // the two-input form's output file, opened by this job
     std::string problemText;
 };
 

@@ -4,6 +4,7 @@
 #include "PdfMerger.h"
 
 #include "CPdfException.h"
+#include "FileSystem.h"
 #include "FormatMessage.h"
 #include "MergeMessages.h"
 
@@ -51,6 +52,9 @@ void PdfMerger::openInputs(const char* first, const char* second, const std::str
         if (output == nullptr) {
             fail(formatMessage(MergeMessages::FileOutputError, outputPath.c_str(), errno));
         }
+        // A job that fails from here on leaves no partial output behind;
+        // only a plain file is removed, never a device such as /dev/null.
+        partialOutput = FileSystem::isRegularFile(output);
     }
     outputFile.adopt(output, outputPath);
     printProgress(MergeMessages::Processing);

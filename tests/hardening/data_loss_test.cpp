@@ -347,4 +347,43 @@ TEST_F(DataLoss, FailedCopyLeavesNoTarget)
     }
 }
 
+// The two-input form writes its output file directly: a job that fails
+// after opening it removes what it wrote, while an output that a job fails
+// before reaching keeps what it held.
+TEST_F(DataLoss, FailedJobLeavesNoPartialOutput)
+{
+    std::string output = dir.file("out.pdf");
+    struct Case
+    {
+        const char* name;
+        Operation operation;
+        int error;
+        std::string second;
+        std::string result;
+        bool outputRemains;
+    } cases[] = {
+        {"write fails part way", Operation::Write, ENOSPC, large,
+         "Write error on output file: '" + output + "', err no: 28", false},
+        {"close fails", Operation::Close, EIO, second,
+         "Write error on output file: '" + output + "', err no: 5", false},
+        {"second input refused before the output is opened", Operation::Write, 0,
+         corpus("dmg-no-startxref.pdf"), "PDF file was damaged", true},
+    };
+    for (const Case& c : cases) {
+        writeFile(output, "kept");
+        fileFaults::Armed armed;
+        if (c.error != 0) {
+            fileFaults::failAt(c.operation, "/out.pdf", 1, c.error);
+        }
+        CorvexComCore core;
+        core.setQuiet(1);
+        EXPECT_EQ(core.getCorvexFile(target, c.second, output), c.result) << c.name;
+        if (c.outputRemains) {
+            EXPECT_EQ(readFile(output), "kept") << c.name;
+        } else {
+            EXPECT_FALSE(exists(output)) << c.name;
+        }
+    }
+}
+
 } // namespace
