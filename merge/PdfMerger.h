@@ -134,6 +134,7 @@ private:
     void findPageTreeRoots();
     void writeFirstInput();
     void writeSecondInput();
+    void writeJoinedSecondInfo();
     void closeAll();
 
     // Output frame

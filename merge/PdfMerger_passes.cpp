@@ -129,6 +129,30 @@ void PdfMerger::writeSecondInput()
         entry.inUse = 1;
         copyRenumbered(text, n);
     }
+    writeJoinedSecondInfo();
+}
+
+// The second input's Info dictionary is left out, since the output keeps the
+// first's. An object that is the Info dictionary and also a part that the
+// join refers to (the page tree root, the outline root or its first or last
+// item) is written after all, at the end of the pass, so that the joined
+// page tree and outline do not lose it.
+void PdfMerger::writeJoinedSecondInfo()
+{
+    int32_t n = secondInfo;
+    if (n <= 0 || n >= count2 || n == secondRoot ||
+        (*secondEntries)[n].kind == XrefEntryKind::Free || replacements[n].replaced != 0) {
+        return;
+    }
+    if (n != secondPagesRoot && n != secondOutlines && n != firstSecond && n != lastSecond) {
+        return;
+    }
+    ObjectText text;
+    if (!readObjectText(inputFile2, n, secondXref, *secondEntries, text) || isObjectStream(text)) {
+        return;
+    }
+    outputEntries[n + numberShift].inUse = 1;
+    copyRenumbered(text, n);
 }
 
 void PdfMerger::closeAll()
