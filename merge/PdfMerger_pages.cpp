@@ -168,7 +168,10 @@ void PdfMerger::findPageTreeRoots()
         if (catalog.kind == PdfObjectKind::Dictionary) {
             pages = referenceNumber(catalog.value.dictionary, "Pages");
         }
-        if (pages <= 0 || static_cast<size_t>(pages) >= input.entries->size()) {
+        // A catalog that names itself as its page tree has none: the
+        // second input's catalog is not written, so its pages would be lost.
+        if (pages <= 0 || static_cast<size_t>(pages) >= input.entries->size() ||
+            pages == input.root) {
             fail(formatMessage(MergeMessages::NoPageTree, input.path->c_str()));
         }
         *input.pagesRoot = pages;
