@@ -34,6 +34,8 @@ const char* const kStreamEof = "Unexpected EOF while reading xref stream section
 const char* const kEntryType = "Wrong type of xref entry while reading xref stream section";
 const char* const kEndstream = "Missing 'endstream'";
 const char* const kNoPageTree = "Catalog has no page tree reference: '@PATH'";
+const char* const kRootUnusable = "Page tree root has no Kids array or Count to join to: '@PATH'";
+const char* const kFindInFile = "FindInFile error\r\n";
 
 // A one-page document; object 5 is extra, listed in the page's /Annots so
 // that it belongs to the document, and holds whatever the case puts there.
@@ -52,6 +54,13 @@ std::string pageBody(const std::string& extra)
 std::string classic(const std::string& extra, const std::string& trailer = "/Root 1 0 R")
 {
     return withClassicXref(pageBody(extra), trailer);
+}
+
+// The document with one edit of its objects' text, made before its table.
+std::string edited(const std::string& from, const std::string& to,
+                   const std::string& extra = "<< >>")
+{
+    return withClassicXref(replaceOnce(pageBody(extra), from, to), "/Root 1 0 R");
 }
 
 std::string repeated(const std::string& piece, size_t times)
@@ -229,6 +238,14 @@ std::string outlined(const std::string& first, const std::string& last)
     return withClassicXref(body, "/Root 1 0 R");
 }
 
+// A document whose catalog names object n as its outline root.
+std::string outlinedRoot(const std::string& n)
+{
+    return withClassicXref(
+        replaceOnce(pageBody("<< >>"), "/Type /Catalog", "/Type /Catalog /Outlines " + n + " 0 R"),
+        "/Root 1 0 R");
+}
+
 // Two objects that refer to each other, with texts that equal those of the
 // first input's own copy: duplicate detection meets the cycle.
 std::string referenceCycle()
@@ -371,6 +388,62 @@ const HostileCase kCases[] = {
     {"outline items numbered 2^31-1", [] { return outlined("2147483647", "2147483647"); }, "", "",
      "", ""},
     {"outline items numbered negative", [] { return outlined("-3", "-3"); }, "", "", "", ""},
+    // Structure the merge edits or copies by its raw text
+    {"entry offset beyond the file",
+     [] {
+         return replaceOnce(classic("<< >>"), tenDigits(offsetOf(classic("<< >>"), 5)) + " 00000 n",
+                            "0000999999 00000 n");
+     },
+     "", "", kFindInFile, kFindInFile},
+    {"entry offset negative",
+     [] {
+         return replaceOnce(classic("<< >>"), tenDigits(offsetOf(classic("<< >>"), 5)) + " 00000 n",
+                            "-000000001 00000 n");
+     },
+     "", "", kFindInFile, kFindInFile},
+    {"entry offset inside stream data",
+     [] {
+         return replaceOnce(classic("<< >>"), tenDigits(offsetOf(classic("<< >>"), 5)) + " 00000 n",
+                            tenDigits(offsetOf(classic("<< >>"), 4) + 30) + " 00000 n");
+     },
+     "", "", "", ""},
+    {"object without endobj",
+     [] {
+         return withClassicXref(replaceOnce(pageBody("<< /A 1 >>"), "\nendobj\n5", "\n5")
+                                    .substr(0, pageBody("<< /A 1 >>").size() - 8),
+                                "/Root 1 0 R");
+     },
+     "", "", "", ""},
+    {"generation 2^31-1",
+     [] {
+         std::string text = edited("5 0 obj", "5 2147483647 obj");
+         std::string entry = tenDigits(offsetOf(text, 5));
+         return replaceOnce(text, entry + " 00000 n", entry + " 2147483647 n");
+     },
+     "", "", "", ""},
+    {"page count negative", [] { return edited("/Count 1", "/Count -7"); }, "", kRootUnusable, "",
+     kRootUnusable},
+    {"page count 2^31-1", [] { return edited("/Count 1", "/Count 2147483647"); }, "", "", "", ""},
+    {"page count refers to its own page tree", [] { return edited("/Count 1", "/Count 2 0 R"); },
+     "", kRootUnusable, "", kRootUnusable},
+    {"Kids refers to a number", [] { return edited("/Kids [3 0 R]", "/Kids 5 0 R", "7"); }, "",
+     kRootUnusable, "", kRootUnusable},
+    {"Kids array never closed", [] { return edited("/Kids [3 0 R]", "/Kids [3 0 R"); }, "",
+     kRootUnusable, "", kRootUnusable},
+    {"catalog is its own page tree", [] { return edited("/Pages 2 0 R", "/Pages 1 0 R"); }, "",
+     kNoPageTree, kNoPageTree, kNoPageTree},
+    {"Root refers to nothing", [] { return classic("<< >>", "/Root 77 0 R"); }, "", kNoPageTree,
+     kNoPageTree, kNoPageTree},
+    {"Info is the catalog", [] { return classic("<< >>", "/Root 1 0 R /Info 1 0 R"); }, "", "", "",
+     ""},
+    {"Info is the page tree", [] { return classic("<< >>", "/Root 1 0 R /Info 2 0 R"); }, "", "",
+     "", ""},
+    {"outline root is the catalog", [] { return outlinedRoot("1"); }, "", "", "", ""},
+    {"outline root is the page tree", [] { return outlinedRoot("2"); }, "", "", "", ""},
+    {"outline items are the outline root", [] { return outlined("6", "6"); }, "", "", "", ""},
+    {"outline items are the catalog", [] { return outlined("1", "1"); }, "", "", "", ""},
+    {"outline items are the page tree", [] { return outlined("2", "2"); }, "", "", "",
+     kRootUnusable},
     {"outline items beyond the table", [] { return outlined("900", "901"); }, "", "", "", ""},
 };
 
