@@ -15,12 +15,15 @@
 
 namespace {
 
-// Cross-reference entries per byte of the file that a table may reach. A
-// classic entry takes 20 bytes and a cross-reference stream entry a few
-// bytes before compression; eight per byte leaves room for well-compressed
-// streams and sparse object numbers while keeping the table within a small
-// multiple of the file size, whatever Size, Index or a subsection claims.
-constexpr int64_t kEntriesPerFileByte = 8;
+// Bytes of the file per cross-reference entry a table may reach. Every
+// object takes bytes of the file, even in a compressed object stream (its
+// number and offset in the stream's header, its value, its entry in a
+// cross-reference stream): real files take twenty or more per object. A table
+// may reach one entry per four bytes, which leaves room for dense object
+// streams and sparse numbers, whatever Size, Index or a subsection claims;
+// a larger claim would only make the reader and the merge hold memory for
+// numbers that name nothing.
+constexpr int64_t kFileBytesPerEntry = 4;
 constexpr int64_t kMinTableSize = 1024;
 
 // Fetches nest when a stream's Length, or an object stream's N or First, is
@@ -63,7 +66,7 @@ void XrefTable::load(PdfStream* newSource)
     headerOffset = static_cast<int32_t>(source->windowStart());
     source->seek(0, 2);
     fileLength = source->position();
-    maxTableSize = std::max(int64_t(fileLength) * kEntriesPerFileByte, kMinTableSize);
+    maxTableSize = std::max(int64_t(fileLength) / kFileBytesPerEntry, kMinTableSize);
     maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
 
     // A Prev that leads back to a section already read would repeat the
