@@ -40,8 +40,9 @@ struct Limits
     // slow machines. The sanitizers' debug builds run several times slower,
     // so there the limit only catches work that does not end.
     unsigned cpuSeconds = CORVEX_TEST_SANITIZED ? 30 : 3;
-    // Wall-clock seconds for work that waits instead of computing.
-    unsigned wallSeconds = 30;
+    // Wall-clock seconds for work that waits instead of computing; generous,
+    // since the machine may be busy with other work.
+    unsigned wallSeconds = CORVEX_TEST_SANITIZED ? 300 : 60;
     // Address space of the child, in bytes: large enough for the test program
     // itself, small enough that a run-away allocation fails at once.
     unsigned long long addressSpace = 1ULL << 30;

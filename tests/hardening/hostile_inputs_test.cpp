@@ -22,6 +22,8 @@ constexpr size_t kDeepNesting = 1000000;
 constexpr int32_t kChainLength = 100000;
 // Inputs from this size on are judged by the reader rather than by qpdf.
 constexpr size_t kLargeInput = 1024 * 1024;
+// Filler that makes an input as large as the memory bound speaks of.
+constexpr size_t kLargestSmallInput = 1000 * 1024;
 
 // Expected results; "@PATH" stands for the hostile file's path.
 const char* const kDamaged = "PDF file was damaged";
@@ -309,6 +311,21 @@ const HostileCase kCases[] = {
      kTable},
     {"subsection first huge", [] { return withSubsection("2147483647 1"); }, kTable, kTable,
      kTable},
+    {"subsection at the largest number the file allows",
+     [] {
+         std::string body = pageBody("<< >>") + "%" + std::string(kLargestSmallInput, 'x') + "\n";
+         auto offsets = findObjects(body);
+         int64_t at = int64_t(body.size());
+         std::string table = "xref\n0 6\n0000000000 65535 f \n";
+         for (int32_t n = 1; n <= 5; ++n) {
+             table += tenDigits(offsets[n]) + " 00000 n \n";
+         }
+         int64_t last = at / 4 - 2;
+         table += std::to_string(last) + " 1\n0000000000 00000 f \n";
+         return body + table + "trailer\n<< /Size " + std::to_string(last + 1) +
+                " /Root 1 0 R >>\n" + startxref(at);
+     },
+     "", "", "", ""},
     {"subsection first negative", [] { return withSubsection("-1 1"); }, kTable, kTable, kTable},
     // Cross-reference streams: Size, Index, W
     {"Size negative", [] { return xrefStream("/Size -1 /W [1 4 2]"); }, kSize, kSize, kSize},
