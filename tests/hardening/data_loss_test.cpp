@@ -13,7 +13,9 @@
 #include "XrefFixture.h"
 
 #include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,30 @@ TEST_F(DataLoss, FailedOutputWritesKeepTheTarget)
         expectTargetUntouched(c.name);
         EXPECT_EQ(temporaries(dir.path), std::vector<std::string>()) << c.name;
     }
+}
+
+// The same with a real file-size limit: the first piece of a large output
+// is written, the second stops part way (RLIMIT_FSIZE, as a full disk does).
+TEST_F(DataLoss, FileSizeLimitPartWayThroughTheOutput)
+{
+    std::string input = large, folder = dir.path, path = target;
+    hardening::ChildRun run = hardening::runLimited([&] {
+        // Past the first 256 KiB piece, short of the whole output.
+        struct rlimit size = {400 * 1024, 400 * 1024};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::chdir(folder.c_str()) != 0) {
+            return std::string("cannot set up the limit");
+        }
+        CorvexComCore core;
+        core.setQuiet(1);
+        return core.getCorvexToFile(input, path);
+    });
+    EXPECT_TRUE(run.completed()) << run.describe();
+    EXPECT_TRUE(hardening::matchesFormat("Write error on output file: 'temp_%s.tmp', err no: 27",
+                                         run.result.c_str()))
+        << run.result;
+    expectTargetUntouched("file-size limit");
+    EXPECT_EQ(temporaries(dir.path), std::vector<std::string>());
 }
 
 // When the temporary file cannot take the target's place, the target stays
