@@ -4,6 +4,7 @@
 #include "PdfMessages.h"
 #include "PdfStream.h"
 #include "StreamFilters.h"
+#include "XrefTable.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -142,8 +143,19 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     skipLine(*source);
     const uint32_t start = source->position();
 
+    // An object fetched as another stream's Length that turns out to be a
+    // stream is no Length; it is not built, which would resolve its own
+    // Length in turn.
+    if (resolver != nullptr && resolver->fetchingLengthValue()) {
+        return nullptr;
+    }
     PdfObject length;
-    dictionaryObject.value.dictionary->lookup("Length", length);
+    dictionaryObject.value.dictionary->lookupRaw("Length", length);
+    if (length.kind == PdfObjectKind::Reference && resolver != nullptr) {
+        PdfObject::ReferenceValue reference = length.value.reference;
+        length.clear();
+        resolver->fetchLength(reference.num, reference.gen, length);
+    }
     if (length.kind != PdfObjectKind::Integer) {
         return nullptr;
     }

@@ -162,6 +162,24 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
     out.setNull();
 }
 
+void XrefTable::fetchLength(int32_t num, int32_t gen, PdfObject& out)
+{
+    size_t outer = lengthFetchDepth;
+    lengthFetchDepth = fetchesInProgress.size() + 1;
+    try {
+        fetch(num, gen, out);
+    } catch (...) {
+        lengthFetchDepth = outer;
+        throw;
+    }
+    lengthFetchDepth = outer;
+}
+
+bool XrefTable::fetchingLengthValue() const
+{
+    return lengthFetchDepth != 0 && lengthFetchDepth == fetchesInProgress.size();
+}
+
 const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)
 {
     if (num < 0 || size_t(num) >= entryTable.size()) {

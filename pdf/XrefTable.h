@@ -47,6 +47,13 @@ public:
     // out (None) becomes the object, or Null when there is no such object.
     void fetch(int32_t num, int32_t gen, PdfObject& out);
 
+    // fetch for the value of a stream's Length. A stream met as that value
+    // cannot be a Length and is not built (fetchingLengthValue), so streams
+    // whose Lengths name one another cost one fetch each, not a nested chain.
+    void fetchLength(int32_t num, int32_t gen, PdfObject& out);
+    // True while the innermost fetch is one made by fetchLength.
+    bool fetchingLengthValue() const;
+
     const std::vector<XrefEntry>& entries() const { return entryTable; }
 
     // The decoded text of an object stored in an object stream, without
@@ -91,6 +98,8 @@ private:
     // object gives Null instead of recursing without end.
     std::vector<int32_t> fetchesInProgress;
     std::vector<int32_t> streamsBeingBuilt;
+    // The depth of fetchesInProgress at which a Length value is fetched; 0: none.
+    size_t lengthFetchDepth = 0;
 };
 
 #endif
