@@ -398,6 +398,9 @@ const HostileCase kCases[] = {
     {"page tree 100,000 levels deep",
      [] { return chain(kChainLength, "<< /Type /Pages /Kids [@ 0 R] /Count 1 >>"); }, "", "", "",
      ""},
+    {"stream Lengths chained through 100,000 objects",
+     [] { return chain(kChainLength, "<< /Length @ 0 R >>\nstream\nxyz\nendstream"); }, "", "", "",
+     ""},
     // Numbers outside the range: renumbered, they must not overflow or come
     // to name another object
     {"reference to object 2^31-1", [] { return classic("<< /X 2147483647 0 R >>"); }, "", "", "",
