@@ -398,6 +398,11 @@ const HostileCase kCases[] = {
     {"page tree 100,000 levels deep",
      [] { return chain(kChainLength, "<< /Type /Pages /Kids [@ 0 R] /Count 1 >>"); }, "", "", "",
      ""},
+    // Links reached along many paths: examined once, not once per path
+    {"chain whose links name the next twice",
+     [] { return chain(kChainLength, "<< /A @ 0 R /B @ 0 R >>"); }, "", "", "", ""},
+    {"chain whose links name the next twice and its start",
+     [] { return chain(kChainLength, "<< /A @ 0 R /B @ 0 R /C 6 0 R >>"); }, "", "", "", ""},
     {"stream Lengths chained through 100,000 objects",
      [] { return chain(kChainLength, "<< /Length @ 0 R >>\nstream\nxyz\nendstream"); }, "", "", "",
      ""},
