@@ -2,6 +2,7 @@
 // main only dispatches: every command family recognises its own arguments.
 #include "CommandLine.h"
 #include "DiagnosticCommands.h"
+#include "LargeHeapPages.h"
 #include "MergeCommands.h"
 
 #include <cstdio>
@@ -60,6 +61,7 @@ int usageError(const std::string& problem)
 
 int main(int argc, char** argv)
 {
+    useLargeHeapPages();
 #ifdef _WIN32
     // Decoded stream data and line ends go out byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);

@@ -36,8 +36,9 @@ public:
 private:
     // Block size: most objects lie within one or two blocks.
     static constexpr size_t BlockSize = 32 * 1024;
-    // Blocks kept (direct-mapped by block number): 2 MiB per input.
-    static constexpr size_t BlockSlots = 64;
+    // Blocks kept (direct-mapped by block number): 512 KiB per input. More
+    // slots only add memory to touch: the passes read mostly forward.
+    static constexpr size_t BlockSlots = 16;
     // A read of this many bytes or more bypasses the cache (stream data).
     static constexpr size_t DirectReadSize = 4 * BlockSize;
 

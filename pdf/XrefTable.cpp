@@ -191,15 +191,19 @@ const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_
     if (gen != 0 || entry.kind != XrefEntryKind::Compressed) {
         return nullptr;
     }
-    int32_t streamNumber = entry.offset;
+    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(entry.offset);
+    return decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
+}
+
+std::shared_ptr<const ObjectStreamBytes> XrefTable::objectStreamBytes(int32_t streamNumber)
+{
     if (!bytesCache || bytesCache->streamNumber != streamNumber) {
         if (contains(streamsBeingBuilt, streamNumber)) {
             return nullptr;
         }
         bytesCache.reset();
         InProgress building(streamsBeingBuilt, streamNumber);
-        std::unique_ptr<ObjectStreamBytes> built(new ObjectStreamBytes(*this, streamNumber));
-        bytesCache = std::move(built);
+        bytesCache = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
     }
-    return bytesCache->bytesAt(entry.generation, num, length);
+    return bytesCache;
 }

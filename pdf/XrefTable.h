@@ -63,6 +63,12 @@ public:
     // Throws "Corrupted PDF file type 2" for a number outside the table.
     const uint8_t* compressedObjectBytes(int32_t num, int32_t gen, int32_t& length);
 
+    // Object stream streamNumber decoded, shared so that a caller may keep it
+    // after other streams are asked for; null while that stream is itself
+    // being decoded (a Length or N leading back into it). Decoding errors
+    // pass through.
+    std::shared_ptr<const ObjectStreamBytes> objectStreamBytes(int32_t streamNumber);
+
     // Bytes in the whole file: what hostile counts and decoded sizes are
     // measured against.
     uint32_t fileSize() const { return fileLength; }
@@ -89,7 +95,7 @@ private:
     PdfStream* source = nullptr;
     std::vector<XrefEntry> entryTable;
     std::unique_ptr<ObjectStreamCache> objectCache;
-    std::unique_ptr<ObjectStreamBytes> bytesCache;
+    std::shared_ptr<const ObjectStreamBytes> bytesCache;
 
     uint32_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify

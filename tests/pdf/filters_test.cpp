@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <zlib.h>
 
 namespace {
 using pdftest::deflate;
@@ -194,6 +195,55 @@ TEST(FiltersTest, CorruptDataEndsAfterTheLastGoodStep)
         bytes({0x78, 0x01, 0x00, 2500 & 0xFF, 2500 >> 8, ~2500 & 0xFF, (~2500 >> 8) & 0xFF}) +
         content + bytes({0x07});
     EXPECT_EQ(decode("/Filter/FlateDecode", data), content.substr(0, 2048));
+}
+
+// Damaged data ends exactly where calls of one 1024-byte step each end it
+// (a match cut off by the end of the input at a step's end is lost too):
+// bytes flipped or cut at many places of a compressed text, against such a
+// step-wise reference.
+TEST(FiltersTest, DamagedDataEndsWhereStepWiseInflateEnds)
+{
+    auto stepWise = [](const std::string& data) {
+        z_stream z{};
+        std::string out;
+        if (inflateInit(&z) != Z_OK) {
+            return out;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        char step[1024];
+        while (z.avail_in > 0) {
+            z.next_out = reinterpret_cast<Bytef*>(step);
+            z.avail_out = sizeof step;
+            int result = inflate(&z, Z_FINISH);
+            size_t produced = sizeof step - z.avail_out;
+            if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) ||
+                produced == 0) {
+                break;
+            }
+            out.append(step, produced);
+            if (result == Z_STREAM_END) {
+                break;
+            }
+        }
+        inflateEnd(&z);
+        return out;
+    };
+    std::string content;
+    for (int i = 0; i < 4000; ++i) {
+        content += "BT /F1 12 Tf " + std::to_string(i * 7 % 613) + " 0 Td (line) Tj ET\n";
+    }
+    const std::string good = deflate(content);
+    ASSERT_EQ(stepWise(good), content);
+    for (size_t at = 2; at < good.size(); at += good.size() / 97 + 1) {
+        for (int flip : {0x01, 0x5A, 0xFF}) {
+            std::string bad = good;
+            bad[at] = static_cast<char>(bad[at] ^ flip);
+            EXPECT_TRUE(decode("/Filter/FlateDecode", bad) == stepWise(bad)) << at << " ^ " << flip;
+        }
+        std::string cut = good.substr(0, at);
+        EXPECT_TRUE(decode("/Filter/FlateDecode", cut) == stepWise(cut)) << "cut at " << at;
+    }
 }
 
 TEST(FiltersTest, BulkAndByteReadsAgree)
