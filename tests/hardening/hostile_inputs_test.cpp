@@ -9,6 +9,8 @@
 #include "XrefFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <zlib.h>
 
 using namespace MergeTest;
@@ -472,7 +474,7 @@ const HostileCase kCases[] = {
     {"outline items beyond the table", [] { return outlined("900", "901"); }, "", "", "", ""},
 };
 
-class HostileInputs : public ::testing::Test
+class HostileInputs : public ::testing::TestWithParam<size_t>
 {
 protected:
     void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
@@ -533,40 +535,56 @@ protected:
     } soundness = Unknown;
 };
 
-TEST_F(HostileInputs, EachGivesItsResultWithinBounds)
+TEST_P(HostileInputs, GivesItsResultWithinBounds)
 {
+    const HostileCase& c = kCases[GetParam()];
     std::string plain = fixture("plain-b.pdf");
     std::string output = dir.file("out.pdf");
-    for (const HostileCase& c : kCases) {
-        writeInput(c.make());
-        expectOutcome(
-            c, "read", [&] { return hardening::readWhole(input); }, c.read);
-        expectOutcome(
-            c, "as first input", [&] { return hardening::mergeJob(input, plain, output); },
-            c.asFirst, output);
-        expectOutcome(
-            c, "as second input", [&] { return hardening::mergeJob(plain, input, output); },
-            c.asSecond, output);
-    }
+    writeInput(c.make());
+    expectOutcome(
+        c, "read", [&] { return hardening::readWhole(input); }, c.read);
+    expectOutcome(
+        c, "as first input", [&] { return hardening::mergeJob(input, plain, output); }, c.asFirst,
+        output);
+    expectOutcome(
+        c, "as second input", [&] { return hardening::mergeJob(plain, input, output); }, c.asSecond,
+        output);
 }
 
 // Merged with a copy of itself: duplicate detection follows every link of
 // the second copy, and both copies' outlines and page trees are joined.
-TEST_F(HostileInputs, MergedWithItself)
+TEST_P(HostileInputs, MergedWithItself)
 {
+    const HostileCase& c = kCases[GetParam()];
+    if (c.withItself == nullptr) {
+        GTEST_SKIP() << "not merged with itself";
+    }
     std::string copy = dir.file("copy.pdf");
     std::string output = dir.file("out.pdf");
-    for (const HostileCase& c : kCases) {
-        if (c.withItself == nullptr) {
-            continue;
-        }
-        std::string bytes = c.make();
-        writeInput(bytes);
-        writeFile(copy, bytes);
-        expectOutcome(
-            c, "merged with a copy of itself",
-            [&] { return hardening::mergeJob(input, copy, output); }, c.withItself, output);
-    }
+    std::string bytes = c.make();
+    writeInput(bytes);
+    writeFile(copy, bytes);
+    expectOutcome(
+        c, "merged with a copy of itself", [&] { return hardening::mergeJob(input, copy, output); },
+        c.withItself, output);
 }
+
+// One test per case, named after it, so that the cases run side by side.
+std::string caseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string name;
+    for (const char* p = kCases[info.param].name; *p != '\0'; ++p) {
+        bool word = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+        if (word) {
+            name += *p;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    return std::to_string(info.param) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInputs,
+                         ::testing::Range<size_t>(0, sizeof kCases / sizeof kCases[0]), caseName);
 
 } // namespace
