@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. native build, unit and corpus tests (ctest)
-#   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+#      then each fuzz target for a short bounded time over its seeds
 #   3. the 32-bit Windows build (mingw-w64) and its tests under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,8 @@ ctest --test-dir build/native --output-on-failure -j "$jobs"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVEX_SANITIZE=ON -DCORVEX_TESTS=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+bash fuzz/run.sh 15
 
 if [ -f cmake/mingw-i686.cmake ]; then
     cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
