@@ -19,9 +19,11 @@ namespace {
 
 // Decoded bytes are read in chunks of this size.
 constexpr size_t kReadChunk = 64 * 1024;
-// The data length is a 32-bit count; a stream that inflates beyond it is
-// treated as unreadable rather than held.
-constexpr size_t kMaxDataLength = INT32_MAX;
+// Decoded data beyond this makes the stream unreadable rather than held.
+// Object streams hold small objects, a few hundred each, and decode to some
+// tens of KiB; without a bound a small Flate bomb of a file would be held
+// in memory whole, and its members parsed and copied one by one.
+constexpr size_t kMaxDataLength = 8 * 1024 * 1024;
 
 // A byte source over part of a decoded buffer that someone else keeps alive.
 // Like every view of decoded data it cannot open file windows.
@@ -85,7 +87,7 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     for (;;) {
         size_t n = stream.readBytes(chunk.get(), kReadChunk);
         if (data.size() + n > kMaxDataLength) {
-            data.clear();
+            std::vector<uint8_t>().swap(data);
             return;
         }
         data.insert(data.end(), chunk.get(), chunk.get() + n);
