@@ -47,7 +47,12 @@ void readValues(const PdfObject& object)
 
 void readEverything(XrefTable& xref)
 {
-    readValues(xref.trailer);
+    // Reading may throw what parsing throws (a filter that is not supported,
+    // a missing "endstream"); one object that cannot be read does not end the walk.
+    try {
+        readValues(xref.trailer);
+    } catch (const CPdfException&) {
+    }
     // A copy: the table is fixed after open, but fetches must not be able to
     // invalidate the loop's view of it.
     const std::vector<XrefEntry> entries = xref.entries();
@@ -67,7 +72,6 @@ void readEverything(XrefTable& xref)
                 }
             }
         } catch (const CPdfException&) {
-            // One object that cannot be read does not end the walk.
         }
     }
 }
