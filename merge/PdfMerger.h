@@ -16,6 +16,7 @@
 #include "CompressedObjectCache.h"
 #include "FingerprintTable.h"
 #include "InputFile.h"
+#include "ObjectBounds.h"
 #include "ObjectTextScanner.h"
 #include "OutputFile.h"
 #include "PdfObject.h"
@@ -146,7 +147,7 @@ private:
                         const std::vector<XrefEntry>& entries, ObjectText& text,
                         bool mayStopAtHead = false);
     bool readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint64_t position,
-                       ObjectText& text, bool mayStopAtHead);
+                       uint64_t limit, ObjectText& text, bool mayStopAtHead);
     void copyRenumbered(const ObjectText& text, int32_t n);
     int32_t mapSecondNumber(int32_t m) const;
     bool isObjectStream(const ObjectText& text);
@@ -184,6 +185,8 @@ private:
     const std::vector<XrefEntry>* secondEntries = nullptr;
     CompressedObjectCache compressed1;
     CompressedObjectCache compressed2;
+    ObjectBounds bounds1;
+    ObjectBounds bounds2;
     int32_t count1 = 0;
     int32_t count2 = 0;
     int32_t firstRoot = 0;
