@@ -74,6 +74,11 @@ private:
     void readHybridStream(int64_t offset);
     void growTable(int64_t size);
     PdfStream* openWindowAt(int64_t offset);
+    // A window for the object at offset that ends where the next object
+    // begins (see ObjectStart), or at the end of the file.
+    PdfStream* openObjectWindow(int64_t offset);
+    void gatherObjectStarts();
+    bool isObjectStart(size_t index);
 
     PdfStream* source = nullptr;
     std::vector<XrefEntry> entryTable;
@@ -87,6 +92,29 @@ private:
     // object gives Null instead of recursing without end.
     std::vector<int32_t> fetchesInProgress;
     std::vector<int32_t> streamsBeingBuilt;
+
+    // Where in-use entries place their objects, by position. An object
+    // cannot run into the next one, so reading an object stops there: a
+    // damaged object (an unterminated string, say) then costs its own bytes
+    // only, not the rest of the file each time it is fetched. A start counts
+    // only where its object's header really stands, so a wrong offset cuts
+    // nothing short.
+    enum class StartState : uint8_t
+    {
+        Unknown,
+        Real,
+        Wrong,
+    };
+    struct ObjectStart
+    {
+        int64_t position; // absolute
+        int32_t number;
+        StartState state;
+    };
+    bool objectStartsGathered = false;
+    std::vector<ObjectStart> objectStarts;
+    // For a start found wrong: where to look on (shortened as walks are taken).
+    std::vector<size_t> startSkips;
 };
 
 #endif
