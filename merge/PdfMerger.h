@@ -16,7 +16,6 @@
 #include "CompressedObjectCache.h"
 #include "FingerprintTable.h"
 #include "InputFile.h"
-#include "ObjectBounds.h"
 #include "ObjectTextScanner.h"
 #include "OutputFile.h"
 #include "PdfObject.h"
@@ -185,8 +184,6 @@ private:
     const std::vector<XrefEntry>* secondEntries = nullptr;
     CompressedObjectCache compressed1;
     CompressedObjectCache compressed2;
-    ObjectBounds bounds1;
-    ObjectBounds bounds2;
     int32_t count1 = 0;
     int32_t count2 = 0;
     int32_t firstRoot = 0;

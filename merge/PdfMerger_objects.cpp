@@ -185,8 +185,11 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
         }
         uint64_t position = static_cast<uint64_t>(xref->headerOffset) +
                             static_cast<uint64_t>(static_cast<uint32_t>(entry.offset));
-        ObjectBounds& bounds = xref == firstXref ? bounds1 : bounds2;
-        uint64_t limit = bounds.nextStart(file, position);
+        // An object cannot run into the next one: a text that finds no end
+        // before it has none (and searching on would cost the rest of the
+        // file for every such object).
+        uint64_t limit = std::min<uint64_t>(
+            static_cast<uint64_t>(xref->objectEnd(static_cast<int64_t>(position))), file.size());
         if (readInUseText(file, n, xref, position, limit, text, mayStopAtHead)) {
             return true;
         }

@@ -20,14 +20,12 @@ void PdfMerger::openInputs(const char* first, const char* second, const std::str
     firstRoot = firstXref->rootNum;
     firstInfo = firstXref->infoNum;
     compressed1.reset(firstXref);
-    bounds1.reset(firstXref);
     secondReader.open(second);
     secondXref = secondReader.xref;
     secondEntries = &secondXref->entries();
     secondRoot = secondXref->rootNum;
     secondInfo = secondXref->infoNum;
     compressed2.reset(secondXref);
-    bounds2.reset(secondXref);
 
     printProgress(MergeMessages::AppendingFile);
     if (outputPath.compare(0, std::strlen(MergeMessages::TemporaryPrefix),
@@ -140,8 +138,6 @@ void PdfMerger::closeAll()
     }
     compressed1.reset(nullptr);
     compressed2.reset(nullptr);
-    bounds1.reset(nullptr);
-    bounds2.reset(nullptr);
     firstReader.close();
     secondReader.close();
     firstXref = secondXref = nullptr;
@@ -172,8 +168,6 @@ void PdfMerger::runMerge(const char* first, const char* second, const std::strin
     inputFile2.close();
     compressed1.reset(nullptr);
     compressed2.reset(nullptr);
-    bounds1.reset(nullptr);
-    bounds2.reset(nullptr);
     firstReader.close();
     secondReader.close();
     outputFile.close();

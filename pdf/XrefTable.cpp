@@ -204,12 +204,8 @@ bool XrefTable::isObjectStart(size_t index)
     return start.state == StartState::Real;
 }
 
-PdfStream* XrefTable::openObjectWindow(int64_t offset)
+int64_t XrefTable::objectEnd(int64_t position)
 {
-    int64_t position = int64_t(headerOffset) + offset;
-    if (position < 0 || position >= int64_t(fileLength)) {
-        return openWindowAt(offset);
-    }
     if (!objectStartsGathered) {
         gatherObjectStarts();
     }
@@ -226,14 +222,24 @@ PdfStream* XrefTable::openObjectWindow(int64_t offset)
         startSkips[k] = i;
         k = next;
     }
-    if (i == objectStarts.size()) {
+    return i < objectStarts.size() ? objectStarts[i].position : int64_t(fileLength);
+}
+
+PdfStream* XrefTable::openObjectWindow(int64_t offset)
+{
+    int64_t position = int64_t(headerOffset) + offset;
+    if (position < 0 || position >= int64_t(fileLength)) {
+        return openWindowAt(offset);
+    }
+    int64_t end = objectEnd(position);
+    if (end >= int64_t(fileLength)) {
         return openWindowAt(offset);
     }
     PdfObject noDictionary;
     noDictionary.setNull();
     return source->openWindow(static_cast<uint32_t>(position),
-                              static_cast<uint32_t>(objectStarts[i].position - position),
-                              noDictionary, WindowEnd::Exact);
+                              static_cast<uint32_t>(end - position), noDictionary,
+                              WindowEnd::Exact);
 }
 
 const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)

@@ -49,6 +49,11 @@ public:
 
     const std::vector<XrefEntry>& entries() const { return entryTable; }
 
+    // Where the text of an object that starts at the absolute position ends
+    // at the latest: the next object start (see ObjectStart), or the length
+    // of the file.
+    int64_t objectEnd(int64_t position);
+
     // The decoded text of an object stored in an object stream, without
     // "obj"/"endobj" around it; null when it cannot be had (also for an entry
     // that is not Compressed: its offset names no object stream). The pointer stays
@@ -74,8 +79,7 @@ private:
     void readHybridStream(int64_t offset);
     void growTable(int64_t size);
     PdfStream* openWindowAt(int64_t offset);
-    // A window for the object at offset that ends where the next object
-    // begins (see ObjectStart), or at the end of the file.
+    // A window for the object at offset that ends at its objectEnd.
     PdfStream* openObjectWindow(int64_t offset);
     void gatherObjectStarts();
     bool isObjectStart(size_t index);

@@ -87,7 +87,7 @@ std::string outputObject(const std::string& path, int32_t n)
     return "kind " + std::to_string(int(object.kind));
 }
 
-TEST(ObjectBounds, TextsEndWhereTheNextObjectBegins)
+TEST(ObjectEnds, TextsEndWhereTheNextObjectBegins)
 {
     struct Case
     {
@@ -129,7 +129,7 @@ TEST(ObjectBounds, TextsEndWhereTheNextObjectBegins)
 
 // Thousands of objects without "endobj": each was read on to the end of the
 // file, which took minutes for a file of less than a MiB.
-TEST(ObjectBounds, DamagedObjectsCostNoMoreThanTheFile)
+TEST(ObjectEnds, DamagedObjectsCostNoMoreThanTheFile)
 {
     std::vector<std::string> texts;
     for (int32_t n = 4; n < 20000; ++n) {
