@@ -103,18 +103,20 @@ size_t InputFile::read(uint64_t position, size_t count, std::string& out)
     return copied;
 }
 
-uint64_t InputFile::find(uint64_t start, const std::string& pattern)
+uint64_t InputFile::find(uint64_t start, const std::string& pattern, uint64_t end)
 {
     if (pattern.empty()) {
         return NotFound;
     }
+    const uint64_t limit = std::min(end, fileSize);
     // The pattern is mostly a few bytes away: look near first, then widen.
     size_t chunkSize = 256;
     std::string chunk;
     uint64_t position = start;
-    while (position < fileSize) {
+    while (position < limit) {
         chunk.clear();
-        size_t got = read(position, chunkSize, chunk);
+        size_t got = read(
+            position, static_cast<size_t>(std::min<uint64_t>(chunkSize, limit - position)), chunk);
         if (got < pattern.size()) {
             return NotFound;
         }
@@ -122,7 +124,7 @@ uint64_t InputFile::find(uint64_t start, const std::string& pattern)
         if (found != std::string::npos) {
             return position + found + pattern.size() - 1;
         }
-        if (position + got >= fileSize) {
+        if (position + got >= limit) {
             return NotFound;
         }
         // Keep the last pattern-length-minus-one bytes: a match may straddle chunks.

@@ -30,8 +30,8 @@ public:
     // only at the end of the file. Returns how many were appended.
     size_t read(uint64_t position, size_t count, std::string& out);
     // Position of the last byte of the first occurrence of pattern lying
-    // wholly at or after start, or NotFound.
-    uint64_t find(uint64_t start, const std::string& pattern);
+    // wholly at or after start (and before end), or NotFound.
+    uint64_t find(uint64_t start, const std::string& pattern, uint64_t end = UINT64_MAX);
 
 private:
     // Block size: most objects lie within one or two blocks.

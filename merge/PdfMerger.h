@@ -147,7 +147,7 @@ private:
                         const std::vector<XrefEntry>& entries, ObjectText& text,
                         bool mayStopAtHead = false);
     bool readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint64_t position,
-                       ObjectText& text, bool mayStopAtHead);
+                       uint64_t limit, ObjectText& text, bool mayStopAtHead);
     void copyRenumbered(const ObjectText& text, int32_t n);
     int32_t mapSecondNumber(int32_t m) const;
     int32_t shiftSecondNumber(int32_t m) const;

@@ -41,17 +41,20 @@ static int32_t entryGeneration(const std::vector<XrefEntry>& entries, int32_t n)
 // skipped by its /Length when that leads to "endstream"; otherwise the
 // first "endobj" after the data's start ends the object.
 bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint64_t position,
-                              ObjectText& text, bool mayStopAtHead)
+                              uint64_t limit, ObjectText& text, bool mayStopAtHead)
 {
-    if (position >= file.size()) {
+    if (position >= limit) {
         return false;
     }
-    uint64_t available = file.size() - position;
+    // The object's text lies before limit, the next object's start: bytes
+    // read beyond it are not scanned.
+    uint64_t available = limit - position;
     size_t wanted = FirstReadSize;
     file.read(position, wanted, text.bytes);
     for (;;) {
-        bool atEnd = text.bytes.size() >= available;
-        if (!readHeader(text.data(), text.size(), text.header, atEnd)) {
+        size_t scanned = static_cast<size_t>(std::min<uint64_t>(text.size(), available));
+        bool atEnd = scanned >= available;
+        if (!readHeader(text.data(), scanned, text.header, atEnd)) {
             if (atEnd || text.size() > FirstReadSize) {
                 return false;
             }
@@ -61,7 +64,7 @@ bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint6
             if (text.header.number != n) {
                 return false;
             }
-            scanHead(text.data(), text.size(), text.header.objEnd, text.head, atEnd);
+            scanHead(text.data(), scanned, text.header.objEnd, text.head, atEnd);
             if (text.head.complete) {
                 break;
             }
@@ -103,14 +106,14 @@ bool PdfMerger::readInUseText(InputFile& file, int32_t n, XrefTable* xref, uint6
             }
             static const char endstream[] = "endstream";
             if (probe.compare(pos, sizeof endstream - 1, endstream) == 0) {
-                uint64_t found = file.find(dataEnd + pos + sizeof endstream - 1, "endobj");
+                uint64_t found = file.find(dataEnd + pos + sizeof endstream - 1, "endobj", limit);
                 if (found != InputFile::NotFound) {
                     endobjPosition = found - 5;
                 }
             }
         }
         if (endobjPosition == InputFile::NotFound) {
-            uint64_t found = file.find(position + dataStart, "endobj");
+            uint64_t found = file.find(position + dataStart, "endobj", limit);
             if (found == InputFile::NotFound) {
                 return false;
             }
@@ -182,7 +185,12 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
         }
         uint64_t position = static_cast<uint64_t>(xref->headerOffset) +
                             static_cast<uint64_t>(static_cast<uint32_t>(entry.offset));
-        if (readInUseText(file, n, xref, position, text, mayStopAtHead)) {
+        // An object cannot run into the next one: a text that finds no end
+        // before it has none (and searching on would cost the rest of the
+        // file for every such object).
+        uint64_t limit = std::min<uint64_t>(
+            static_cast<uint64_t>(xref->objectEnd(static_cast<int64_t>(position))), file.size());
+        if (readInUseText(file, n, xref, position, limit, text, mayStopAtHead)) {
             return true;
         }
     } catch (const CPdfException&) {

@@ -85,13 +85,6 @@ bool RowPredictor::nextRow()
     if (ended) {
         return false;
     }
-    if (row.empty()) {
-        // Made on first read: stream objects get their decoder when they are
-        // parsed, and most are never read.
-        row.assign(rowLength, 0);
-        previous.assign(rowLength, 0);
-        raw.resize(rowLength - bytesPerPixel);
-    }
     int tag = PngNone;
     if (predictor >= kFirstPngPredictor) {
         tag = input->getRawChar();
@@ -101,9 +94,16 @@ bool RowPredictor::nextRow()
         }
     }
     // A row that ends early is dropped whole.
-    if (input->readRaw(raw.data(), raw.size()) < raw.size()) {
+    if (!readRawRow()) {
         ended = true;
         return false;
+    }
+    if (row.empty()) {
+        // Made once a whole row has arrived: stream objects get their decoder
+        // when they are parsed, most are never read, and a row size that the
+        // data does not fill must cost nothing.
+        row.assign(rowLength, 0);
+        previous.assign(rowLength, 0);
     }
     row.swap(previous);
     if (predictor >= kFirstPngPredictor) {
@@ -115,6 +115,27 @@ bool RowPredictor::nextRow()
         }
     }
     readIndex = bytesPerPixel;
+    return true;
+}
+
+bool RowPredictor::readRawRow()
+{
+    const size_t wanted = rowLength - bytesPerPixel;
+    if (raw.size() == wanted) {
+        return input->readRaw(raw.data(), wanted) == wanted;
+    }
+    // The first row is read in growing pieces, so that a Columns value far
+    // beyond the data allocates only as much as the data delivers.
+    size_t got = 0;
+    while (got < wanted) {
+        size_t piece = std::min(wanted - got, std::max(kFirstRawPiece, got));
+        raw.resize(got + piece);
+        size_t n = input->readRaw(raw.data() + got, piece);
+        got += n;
+        if (n < piece) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -21,6 +21,8 @@ public:
     static constexpr int64_t kMaxRowLength = 16 * 1024 * 1024;
     // Widest sample the bit-level TIFF differencing handles.
     static constexpr int32_t kMaxBitsPerComponent = 32;
+    // The first row is read in pieces of at least this, doubling.
+    static constexpr size_t kFirstRawPiece = 64 * 1024;
 
     RowPredictor(InflateStream* input, int32_t predictor, int32_t columns, int32_t colors,
                  int32_t bitsPerComponent);
@@ -31,6 +33,8 @@ public:
 
 private:
     bool nextRow();
+    // One row as inflated into raw; false when the data ends first.
+    bool readRawRow();
     void undoPngRow(int tag);
     void undoTiffRow();
 

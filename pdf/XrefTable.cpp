@@ -31,6 +31,9 @@ constexpr int64_t kMinTableSize = 1024;
 // this is treated as a missing object so that the stack stays bounded.
 constexpr size_t kMaxFetchDepth = 32;
 
+// Bytes read at an object start to see whether its header stands there.
+constexpr uint32_t kObjectHeaderProbe = 64;
+
 // Pushes a number onto a list of work in progress and pops it on every way out.
 class InProgress
 {
@@ -123,7 +126,7 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
             out.setNull();
             return;
         }
-        PdfParser parser(this, openWindowAt(entry.offset));
+        PdfParser parser(this, openObjectWindow(entry.offset));
         PdfObject number;
         PdfObject generation;
         PdfObject keyword;
@@ -178,6 +181,86 @@ void XrefTable::fetchLength(int32_t num, int32_t gen, PdfObject& out)
 bool XrefTable::fetchingLengthValue() const
 {
     return lengthFetchDepth != 0 && lengthFetchDepth == fetchesInProgress.size();
+}
+
+void XrefTable::gatherObjectStarts()
+{
+    objectStartsGathered = true;
+    for (size_t n = 1; n < entryTable.size(); ++n) {
+        const XrefEntry& entry = entryTable[n];
+        int64_t position = int64_t(headerOffset) + entry.offset;
+        if (entry.kind == XrefEntryKind::InUse && entry.offset >= 0 &&
+            position < int64_t(fileLength)) {
+            objectStarts.push_back({position, static_cast<int32_t>(n), StartState::Unknown});
+        }
+    }
+    std::sort(objectStarts.begin(), objectStarts.end(),
+              [](const ObjectStart& a, const ObjectStart& b) { return a.position < b.position; });
+    startSkips.resize(objectStarts.size());
+    for (size_t i = 0; i < startSkips.size(); ++i) {
+        startSkips[i] = i + 1;
+    }
+}
+
+bool XrefTable::isObjectStart(size_t index)
+{
+    ObjectStart& start = objectStarts[index];
+    if (start.state == StartState::Unknown) {
+        // "n g obj" within the first bytes there; a few tokens of a small
+        // window, so that no token can run on through the file.
+        PdfObject noDictionary;
+        noDictionary.setNull();
+        PdfStream* window = source->openWindow(static_cast<uint32_t>(start.position),
+                                               kObjectHeaderProbe, noDictionary, WindowEnd::Exact);
+        PdfObject number, generation, keyword;
+        PdfParser::readToken(*window, number);
+        PdfParser::readToken(*window, generation);
+        PdfParser::readToken(*window, keyword);
+        window->release();
+        bool real = number.kind == PdfObjectKind::Integer && number.value.integer == start.number &&
+                    generation.kind == PdfObjectKind::Integer &&
+                    PdfObject::isKeyword(keyword, "obj");
+        start.state = real ? StartState::Real : StartState::Wrong;
+    }
+    return start.state == StartState::Real;
+}
+
+int64_t XrefTable::objectEnd(int64_t position)
+{
+    if (!objectStartsGathered) {
+        gatherObjectStarts();
+    }
+    auto after =
+        std::upper_bound(objectStarts.begin(), objectStarts.end(), position,
+                         [](int64_t p, const ObjectStart& start) { return p < start.position; });
+    size_t first = static_cast<size_t>(after - objectStarts.begin());
+    size_t i = first;
+    while (i < objectStarts.size() && !isObjectStart(i)) {
+        i = startSkips[i];
+    }
+    for (size_t k = first; k < i;) {
+        size_t next = startSkips[k];
+        startSkips[k] = i;
+        k = next;
+    }
+    return i < objectStarts.size() ? objectStarts[i].position : int64_t(fileLength);
+}
+
+PdfStream* XrefTable::openObjectWindow(int64_t offset)
+{
+    int64_t position = int64_t(headerOffset) + offset;
+    if (position < 0 || position >= int64_t(fileLength)) {
+        return openWindowAt(offset);
+    }
+    int64_t end = objectEnd(position);
+    if (end >= int64_t(fileLength)) {
+        return openWindowAt(offset);
+    }
+    PdfObject noDictionary;
+    noDictionary.setNull();
+    return source->openWindow(static_cast<uint32_t>(position),
+                              static_cast<uint32_t>(end - position), noDictionary,
+                              WindowEnd::Exact);
 }
 
 const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)

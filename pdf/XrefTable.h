@@ -56,6 +56,11 @@ public:
 
     const std::vector<XrefEntry>& entries() const { return entryTable; }
 
+    // Where the text of an object that starts at the absolute position ends
+    // at the latest: the next object start (see ObjectStart), or the length
+    // of the file.
+    int64_t objectEnd(int64_t position);
+
     // The decoded text of an object stored in an object stream, without
     // "obj"/"endobj" around it; null when it cannot be had (also for an entry
     // that is not Compressed: its offset names no object stream). The pointer stays
@@ -91,6 +96,10 @@ private:
     void readHybridStream(int64_t offset);
     void growTable(int64_t size);
     PdfStream* openWindowAt(int64_t offset);
+    // A window for the object at offset that ends at its objectEnd.
+    PdfStream* openObjectWindow(int64_t offset);
+    void gatherObjectStarts();
+    bool isObjectStart(size_t index);
 
     PdfStream* source = nullptr;
     std::vector<XrefEntry> entryTable;
@@ -106,6 +115,29 @@ private:
     std::vector<int32_t> streamsBeingBuilt;
     // The depth of fetchesInProgress at which a Length value is fetched; 0: none.
     size_t lengthFetchDepth = 0;
+
+    // Where in-use entries place their objects, by position. An object
+    // cannot run into the next one, so reading an object stops there: a
+    // damaged object (an unterminated string, say) then costs its own bytes
+    // only, not the rest of the file each time it is fetched. A start counts
+    // only where its object's header really stands, so a wrong offset cuts
+    // nothing short.
+    enum class StartState : uint8_t
+    {
+        Unknown,
+        Real,
+        Wrong,
+    };
+    struct ObjectStart
+    {
+        int64_t position; // absolute
+        int32_t number;
+        StartState state;
+    };
+    bool objectStartsGathered = false;
+    std::vector<ObjectStart> objectStarts;
+    // For a start found wrong: where to look on (shortened as walks are taken).
+    std::vector<size_t> startSkips;
 };
 
 #endif

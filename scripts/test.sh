@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. native build, unit and corpus tests (ctest)
 #   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-#      and the test of two jobs at once under ThreadSanitizer
+#      the test of two jobs at once under ThreadSanitizer, and each fuzz target
+#      for a short bounded time over its seeds
 #   3. the 32-bit Windows build (mingw-w64) and its tests under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,8 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCORVEX_TSAN=ON -DCORVEX_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target corvexthreads_tests
 ctest --test-dir build/tsan --output-on-failure -R '^Threads\.'
+
+bash fuzz/run.sh 15
 
 if [ -f cmake/mingw-i686.cmake ]; then
     cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null

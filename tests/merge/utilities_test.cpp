@@ -117,6 +117,10 @@ TEST_F(Utilities, Searches)
     ASSERT_TRUE(file.open(path.c_str()));
     EXPECT_EQ(merger.FindInFile(file, 0, "endobj"), 18u);
     EXPECT_EQ(merger.FindInFile(file, 20, "endobj"), 0u);
+    // A search with an end finds only what lies wholly before it.
+    EXPECT_EQ(file.find(0, "endobj", 19), 18u);
+    EXPECT_EQ(file.find(0, "endobj", 18), InputFile::NotFound);
+    EXPECT_EQ(file.find(0, "obj", 1000), 6u);
     try {
         merger.FindInFile(file, 21, "endobj");
         FAIL() << "a start past the end must throw";

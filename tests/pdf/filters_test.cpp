@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <zlib.h>
 
 namespace {
@@ -158,6 +159,32 @@ TEST(FiltersTest, Predictors)
     for (const FilterCase& c : cases) {
         EXPECT_EQ(decode("/Filter/FlateDecode" + c.entries, deflate(c.data)), c.expected) << c.name;
     }
+}
+
+// Peak resident memory of this process so far, in KiB.
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A row size that the data never fills (a hostile Columns) costs memory only
+// as far as the data goes: each of these streams once took three rows of
+// 16 MiB, zeroed, before finding that no row was there.
+TEST(FiltersTest, RowsLargerThanTheDataCostNoMemory)
+{
+    const std::string large = "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 16777000>>";
+    const long before = peakResidentKiB();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(decode(large, deflate(bytes({2, 1, 2, 3, 4}))), "");
+    }
+    EXPECT_LT(peakResidentKiB() - before, 16 * 1024);
+    // A row that the data does fill, with the same piecewise first read.
+    const std::string row = pattern(200000);
+    EXPECT_TRUE(decode("/Filter/FlateDecode/DecodeParms<</Predictor 10/Columns 200000>>",
+                       deflate(std::string(1, '\0') + row + std::string(1, '\0') + row)) ==
+                row + row);
 }
 
 TEST(FiltersTest, PeekMatchesNextOnPredictedStream)

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
+#include <zlib.h>
 
 using namespace xreftest;
 
@@ -149,6 +152,67 @@ TEST(ObjectStreamTest, MembersThatCannotBeHad)
         EXPECT_EQ(again.bytes(c.num, c.gen), c.bytes) << c.name;
         EXPECT_EQ(again.fetched(c.num, c.gen), c.fetched) << c.name;
     }
+}
+
+namespace {
+
+// Flate data of the text followed by fill spaces, deflated piece by piece so
+// that the whole text is never in memory.
+std::string deflateWithFill(const std::string& text, size_t fill)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+    std::string out;
+    const std::string spaces(1024 * 1024, ' ');
+    auto feed = [&](const std::string& piece, int flush) {
+        std::string chunk(64 * 1024, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        stream.avail_in = static_cast<uInt>(piece.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(&chunk[0]);
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&stream, flush);
+            out.append(chunk.data(), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    feed(text, Z_NO_FLUSH);
+    for (size_t done = 0; done < fill; done += spaces.size()) {
+        feed(spaces.substr(0, std::min(spaces.size(), fill - done)), Z_NO_FLUSH);
+    }
+    feed("", Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// A Flate bomb: a small object stream whose data decodes to far more than any
+// object stream holds. It is unreadable, and reading it costs no more memory
+// than the bound; data just within the bound is read. The bound grows with
+// the file's size; for a file this small it is 1 MiB.
+TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
+{
+    const std::string entries = streamEntries(kHeader) + "/Filter /FlateDecode";
+    const size_t bound = 1024 * 1024;
+    {
+        Opened doc(document(entries, deflateWithFill(kHeader + kMembers, 64 * bound)));
+        const long before = peakResidentKiB();
+        // Compared, not printed: a failure would show 64 MiB of text.
+        EXPECT_TRUE(doc.bytes(6) == "none");
+        EXPECT_TRUE(doc.fetched(6) == "null");
+        EXPECT_LT(peakResidentKiB() - before, 48 * 1024);
+    }
+    const size_t fill = bound - kHeader.size() - kMembers.size();
+    Opened doc(document(entries, deflateWithFill(kHeader + kMembers, fill)));
+    EXPECT_EQ(doc.bytes(6).size(), 7 + fill);
+    EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
 }
 
 TEST(ObjectStreamTest, HeaderOffsetsAndSlices)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -454,4 +455,56 @@ TEST(XrefTableTest, FetchGivesNullForWhatIsNotThere)
     for (const Case& c : cases) {
         EXPECT_EQ(doc.fetched(c.num, c.gen), c.expected) << c.num << " " << c.gen;
     }
+}
+
+// Reading an object stops where the next object begins: a damaged object (an
+// unterminated string here) gives what lies before that start, and the
+// object after it reads normally. A wrong offset is no object start and cuts
+// nothing short.
+TEST(XrefTableTest, FetchReadsNoFurtherThanTheNextObject)
+{
+    std::string body = minimalBody() + "4 0 obj\n(abc\n" + "5 0 obj\n(five)\nendobj\n" +
+                       "6 0 obj\n<< /A (x y z) /Type /Six >>\nendobj\n" +
+                       "7 0 obj\n(seven)\nendobj\n";
+    std::string pdf = withClassicXref(body, kTrailer);
+    auto offsets = findObjects(pdf);
+    // Entry 7 points into object 6's string, where no header stands.
+    pdf = replaceOnce(pdf, tenDigits(offsets[7]) + " 00000 n",
+                      tenDigits(offsets[6] + 16) + " 00000 n");
+    Opened doc(pdf);
+    auto text = [&doc](int32_t num) {
+        PdfObject object;
+        doc.xref().fetch(num, 0, object);
+        return object.kind == PdfObjectKind::String ? object.text() : Opened::describeKind(object);
+    };
+    EXPECT_EQ(text(4), "abc\n");
+    EXPECT_EQ(text(5), "five");
+    EXPECT_EQ(text(6), "dict:Six");
+    EXPECT_EQ(text(7), "null");
+}
+
+// Thousands of such objects, each fetched: every fetch read on to the end of
+// the file, which took minutes for a file of less than a MiB.
+TEST(XrefTableTest, DamagedObjectsCostNoMoreThanTheirBytes)
+{
+    std::string body = minimalBody();
+    const int32_t first = 10;
+    const int32_t last = 6000;
+    for (int32_t n = first; n <= last; ++n) {
+        body += std::to_string(n) + " 0 obj\n(" + std::string(20, 'x') + "\n";
+    }
+    Opened doc(withClassicXref(body, kTrailer));
+    auto start = std::chrono::steady_clock::now();
+    // Each string ends where the next object begins; the last one runs on
+    // through the cross-reference table to the end of the file.
+    size_t textBytes = 0;
+    for (int32_t n = first; n < last; ++n) {
+        PdfObject object;
+        doc.xref().fetch(n, 0, object);
+        textBytes += object.text().size();
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(textBytes, size_t(last - first) * 21);
+    EXPECT_LT(seconds, 5.0);
 }

@@ -1,0 +1,84 @@
+// Fuzz target of the Flate decoder and its row predictors. The first byte
+// says whether the stream's Length claims more than its data (bit 0); the next
+// 16 bytes are the decoding parameters (Predictor, Columns, Colors,
+// BitsPerComponent, each a little-endian 32-bit integer, so that 0, negative
+// and 2^31 values come up); the rest is the compressed data, read as a
+// stream's window. The decoded data is read to its end.
+#include "FuzzSupport.h"
+#include "InflateStream.h"
+#include "PdfObject.h"
+#include "PdfStream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kHeaderBytes = 17;
+
+int32_t parameter(const uint8_t* data, size_t index)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= uint32_t(data[1 + index * 4 + i]) << (8 * i);
+    }
+    return static_cast<int32_t>(value);
+}
+
+// The compressed data as a raw window of declaredLength bytes, which may
+// claim more than there is (a Length past the end of the file).
+class CompressedWindow : public PdfStream
+{
+public:
+    CompressedWindow(const uint8_t* begin, const uint8_t* end, uint32_t declaredLength)
+        : next(begin), end(end), declaredLength(declaredLength)
+    {
+    }
+
+    void rewind() override {}
+    int nextByte() override { return next < end ? *next++ : -1; }
+    int peekByte() override { return next < end ? *next : -1; }
+    PdfDictionary* dictionary() override { return nullptr; }
+    uint32_t position() override { return 0; }
+    void seek(int32_t, int) override {}
+    uint32_t windowStart() override { return 0; }
+    void shiftWindow(int32_t) override {}
+    uint32_t windowLength() override { return declaredLength; }
+    PdfStream* openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd) override
+    {
+        return nullptr;
+    }
+    size_t readBytes(uint8_t* buffer, size_t count) override
+    {
+        size_t n = std::min(count, static_cast<size_t>(end - next));
+        if (n > 0) {
+            std::memcpy(buffer, next, n);
+            next += n;
+        }
+        return n;
+    }
+
+private:
+    const uint8_t* next;
+    const uint8_t* end;
+    uint32_t declaredLength;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < kHeaderBytes) {
+        return 0;
+    }
+    const uint8_t* compressed = data + kHeaderBytes;
+    size_t length = size - kHeaderBytes;
+    uint32_t declared = (data[0] & 1) != 0 ? UINT32_MAX : static_cast<uint32_t>(length);
+    PdfStream* window = new CompressedWindow(compressed, compressed + length, declared);
+    InflateStream* decoder = new InflateStream(window, parameter(data, 0), parameter(data, 1),
+                                               parameter(data, 2), parameter(data, 3));
+    fuzz::drain(*decoder);
+    decoder->release();
+    return 0;
+}
