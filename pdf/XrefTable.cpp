@@ -3,6 +3,7 @@
 // are read in XrefTable_sections.cpp.
 #include "XrefTable.h"
 
+#include "ByteSliceStream.h"
 #include "CPdfException.h"
 #include "ObjectStreamBytes.h"
 #include "ObjectStreamCache.h"
@@ -31,8 +32,10 @@ constexpr int64_t kMinTableSize = 1024;
 // this is treated as a missing object so that the stack stays bounded.
 constexpr size_t kMaxFetchDepth = 32;
 
-// Bytes read at an object start to see whether its header stands there.
-constexpr uint32_t kObjectHeaderProbe = 64;
+// Bytes read at an object start to see whether its header stands there,
+// and the block read ahead for such probes.
+constexpr int64_t kObjectHeaderProbe = 64;
+constexpr int64_t kProbeBlock = 64 * 1024;
 
 // Pushes a number onto a list of work in progress and pops it on every way out.
 class InProgress
@@ -202,16 +205,37 @@ void XrefTable::gatherObjectStarts()
     }
 }
 
+PdfStream* XrefTable::probeWindow(int64_t position)
+{
+    // The starts are probed mostly in file order: a block read ahead serves
+    // many of them, where a window of their own would cost a read each.
+    int64_t wantedEnd = std::min<int64_t>(position + kObjectHeaderProbe, fileLength);
+    if (probeBlockStart < 0 || position < probeBlockStart ||
+        wantedEnd > probeBlockStart + int64_t(probeBlock.size())) {
+        size_t size = static_cast<size_t>(std::min<int64_t>(kProbeBlock, fileLength - position));
+        probeBlock.resize(size);
+        PdfObject noDictionary;
+        noDictionary.setNull();
+        PdfStream* block =
+            source->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(size),
+                               noDictionary, WindowEnd::Exact);
+        probeBlock.resize(block->readBytes(probeBlock.data(), size));
+        block->release();
+        probeBlockStart = position;
+    }
+    const uint8_t* begin = probeBlock.data() + (position - probeBlockStart);
+    const uint8_t* end = probeBlock.data() + probeBlock.size();
+    end = std::min(end, begin + std::max<int64_t>(0, wantedEnd - position));
+    return new ByteSliceStream(std::min(begin, end), end);
+}
+
 bool XrefTable::isObjectStart(size_t index)
 {
     ObjectStart& start = objectStarts[index];
     if (start.state == StartState::Unknown) {
         // "n g obj" within the first bytes there; a few tokens of a small
         // window, so that no token can run on through the file.
-        PdfObject noDictionary;
-        noDictionary.setNull();
-        PdfStream* window = source->openWindow(static_cast<uint32_t>(start.position),
-                                               kObjectHeaderProbe, noDictionary, WindowEnd::Exact);
+        PdfStream* window = probeWindow(start.position);
         PdfObject number, generation, keyword;
         PdfParser::readToken(*window, number);
         PdfParser::readToken(*window, generation);

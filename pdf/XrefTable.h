@@ -100,6 +100,8 @@ private:
     PdfStream* openObjectWindow(int64_t offset);
     void gatherObjectStarts();
     bool isObjectStart(size_t index);
+    // The bytes at position that tell whether an object starts there.
+    PdfStream* probeWindow(int64_t position);
 
     PdfStream* source = nullptr;
     std::vector<XrefEntry> entryTable;
@@ -136,6 +138,8 @@ private:
     };
     bool objectStartsGathered = false;
     std::vector<ObjectStart> objectStarts;
+    std::vector<uint8_t> probeBlock;
+    int64_t probeBlockStart = -1;
     // For a start found wrong: where to look on (shortened as walks are taken).
     std::vector<size_t> startSkips;
 };
