@@ -4,14 +4,13 @@
 // BitsPerComponent, each a little-endian 32-bit integer, so that 0, negative
 // and 2^31 values come up); the rest is the compressed data, read as a
 // stream's window. The decoded data is read to its end.
+#include "ByteSliceStream.h"
 #include "FuzzSupport.h"
 #include "InflateStream.h"
 #include "PdfObject.h"
 #include "PdfStream.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -28,40 +27,17 @@ int32_t parameter(const uint8_t* data, size_t index)
 
 // The compressed data as a raw window of declaredLength bytes, which may
 // claim more than there is (a Length past the end of the file).
-class CompressedWindow : public PdfStream
+class CompressedWindow : public ByteSliceStream
 {
 public:
     CompressedWindow(const uint8_t* begin, const uint8_t* end, uint32_t declaredLength)
-        : next(begin), end(end), declaredLength(declaredLength)
+        : ByteSliceStream(begin, end), declaredLength(declaredLength)
     {
     }
 
-    void rewind() override {}
-    int nextByte() override { return next < end ? *next++ : -1; }
-    int peekByte() override { return next < end ? *next : -1; }
-    PdfDictionary* dictionary() override { return nullptr; }
-    uint32_t position() override { return 0; }
-    void seek(int32_t, int) override {}
-    uint32_t windowStart() override { return 0; }
-    void shiftWindow(int32_t) override {}
     uint32_t windowLength() override { return declaredLength; }
-    PdfStream* openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd) override
-    {
-        return nullptr;
-    }
-    size_t readBytes(uint8_t* buffer, size_t count) override
-    {
-        size_t n = std::min(count, static_cast<size_t>(end - next));
-        if (n > 0) {
-            std::memcpy(buffer, next, n);
-            next += n;
-        }
-        return n;
-    }
 
 private:
-    const uint8_t* next;
-    const uint8_t* end;
     uint32_t declaredLength;
 };
 
