@@ -1,5 +1,6 @@
 #include "InflateStream.h"
 
+#include "GrowingRead.h"
 #include "RowPredictor.h"
 
 #include <algorithm>
@@ -38,16 +39,10 @@ InflateStream::~InflateStream()
 void InflateStream::readCompressedCopy()
 {
     const size_t declared = input->windowLength();
-    size_t got = 0;
-    while (got < declared) {
-        size_t chunk = std::min(declared - got, std::max(kCopyChunk, got));
-        compressed.resize(got + chunk);
-        size_t n = input->readBytes(compressed.data() + got, chunk);
-        got += n;
-        if (n < chunk) {
-            break;
-        }
-    }
+    size_t got =
+        readInGrowingPieces(compressed, declared, kCopyChunk, [this](uint8_t* to, size_t count) {
+            return input->readBytes(to, count);
+        });
     // Data that ends before its declared length is padded with 0xFF for zlib,
     // as the byte reads' -1 would have been stored; the padding is bounded so
     // that a huge Length cannot make a huge copy.

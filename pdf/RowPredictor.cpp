@@ -1,5 +1,6 @@
 #include "RowPredictor.h"
 
+#include "GrowingRead.h"
 #include "InflateStream.h"
 
 #include <algorithm>
@@ -126,17 +127,9 @@ bool RowPredictor::readRawRow()
     }
     // The first row is read in growing pieces, so that a Columns value far
     // beyond the data allocates only as much as the data delivers.
-    size_t got = 0;
-    while (got < wanted) {
-        size_t piece = std::min(wanted - got, std::max(kFirstRawPiece, got));
-        raw.resize(got + piece);
-        size_t n = input->readRaw(raw.data() + got, piece);
-        got += n;
-        if (n < piece) {
-            return false;
-        }
-    }
-    return true;
+    return readInGrowingPieces(raw, wanted, kFirstRawPiece, [this](uint8_t* to, size_t count) {
+               return input->readRaw(to, count);
+           }) == wanted;
 }
 
 void RowPredictor::undoPngRow(int tag)
