@@ -46,8 +46,9 @@ void InflateStream::readCompressedCopy()
     // Data that ends before its declared length is padded with 0xFF for zlib,
     // as the byte reads' -1 would have been stored; the padding is bounded so
     // that a huge Length cannot make a huge copy.
-    size_t padded = got + std::min(declared - got, kMaxShortInputFill);
-    compressed.resize(padded, 0xFF);
+    // The copy may hold unfilled bytes of its last piece: drop them first.
+    compressed.resize(got);
+    compressed.resize(got + std::min(declared - got, kMaxShortInputFill), 0xFF);
 }
 
 bool InflateStream::refill()

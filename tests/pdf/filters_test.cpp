@@ -322,6 +322,19 @@ TEST(FiltersTest, LengthBeyondTheFile)
         EXPECT_LT(out.size(), 1024u * 1024u);
         stream->release();
     }
+    // A stored block of 1000 bytes of which the file holds 10: zlib copies
+    // the padding as data, so it shows. Every padded byte is 0xFF, also those
+    // of a copy piece that the file did not fill.
+    {
+        const std::string data =
+            bytes({0x78, 0x01, 0x01, 1000 & 0xFF, 1000 >> 8, ~1000 & 0xFF, (~1000 >> 8) & 0xFF}) +
+            "0123456789";
+        pdftest::TempFile shortStored(data);
+        PdfStream* window = new FileWindowStream(shortStored.file, 0,
+                                                 static_cast<uint32_t>(data.size() + 990), PdfObject());
+        InflateStream stream(window, 1, 1, 1, 8);
+        EXPECT_TRUE(drain(stream) == "0123456789" + std::string(990, '\xFF'));
+    }
 }
 
 TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
