@@ -7,6 +7,7 @@
 
 #include "CPdfException.h"
 #include "CorvexComCore.h"
+#include "DamagedFileMessages.h"
 #include "MergeMessages.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
@@ -106,41 +107,24 @@ inline bool matchesFormat(const char* format, const char* text)
 // they mean that something other than the system's own failure escaped.
 inline bool isSystemResult(const std::string& result)
 {
-    static const char* const formats[] = {
-        PdfMessages::MissingEndstream,
-        PdfMessages::FilterNotSupported,
-        PdfMessages::CantOpenFile,
-        PdfMessages::FileDamaged,
-        PdfMessages::FileEncrypted,
-        PdfMessages::CantParseXref,
-        PdfMessages::CantParseXrefStream,
-        PdfMessages::CantParseXrefTable,
-        PdfMessages::TrailerWrongType,
-        PdfMessages::XrefStreamSizeWrongType,
-        PdfMessages::XrefStreamWWrongType,
-        PdfMessages::XrefStreamWWrongLength,
-        PdfMessages::XrefStreamIndexWrongType,
-        PdfMessages::XrefStreamUnexpectedEof,
-        PdfMessages::XrefStreamWrongEntryType,
-        PdfMessages::CorruptedType2,
-        MergeMessages::File1OpenError,
-        MergeMessages::File2OpenError,
-        MergeMessages::FileOutputError,
-        MergeMessages::FindInFileError,
-        MergeMessages::OutputWriteError,
-        MergeMessages::NoPageTree,
-        MergeMessages::PageTreeRootUnusable,
-        MergeMessages::OutputTooLarge,
+    static const char* const otherFormats[] = {
+        PdfMessages::FilterNotSupported,     PdfMessages::CantOpenFile,
+        PdfMessages::FileEncrypted,          PdfMessages::CorruptedType2,
+        MergeMessages::File1OpenError,       MergeMessages::File2OpenError,
+        MergeMessages::FileOutputError,      MergeMessages::FindInFileError,
+        MergeMessages::OutputWriteError,     MergeMessages::NoPageTree,
+        MergeMessages::PageTreeRootUnusable, MergeMessages::OutputTooLarge,
     };
-    if (result.empty()) {
-        return true;
-    }
-    for (const char* format : formats) {
-        if (matchesFormat(format, result.c_str())) {
-            return true;
+    auto matchesOneOf = [&result](const auto& formats) {
+        for (const char* format : formats) {
+            if (matchesFormat(format, result.c_str())) {
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    return result.empty() || matchesOneOf(pdftest::kDamagedFileMessages) ||
+           matchesOneOf(otherFormats);
 }
 
 } // namespace hardening

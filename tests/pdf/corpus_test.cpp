@@ -4,7 +4,7 @@
 // cross-reference stream and object stream.
 #include "CPdfException.h"
 #include "CorpusSupport.h"
-#include "PdfMessages.h"
+#include "DamagedFileMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -95,20 +96,8 @@ std::string decoded(PdfStream& stream)
     return bytes;
 }
 
-const std::set<std::string> kReaderMessages = {
-    PdfMessages::FileDamaged,
-    PdfMessages::CantParseXref,
-    PdfMessages::CantParseXrefStream,
-    PdfMessages::CantParseXrefTable,
-    PdfMessages::TrailerWrongType,
-    PdfMessages::XrefStreamSizeWrongType,
-    PdfMessages::XrefStreamWWrongType,
-    PdfMessages::XrefStreamWWrongLength,
-    PdfMessages::XrefStreamIndexWrongType,
-    PdfMessages::XrefStreamUnexpectedEof,
-    PdfMessages::XrefStreamWrongEntryType,
-    PdfMessages::MissingEndstream,
-};
+const std::set<std::string> kReaderMessages(std::begin(pdftest::kDamagedFileMessages),
+                                            std::end(pdftest::kDamagedFileMessages));
 
 } // namespace
 
