@@ -24,13 +24,16 @@ constexpr size_t kReadChunk = 64 * 1024;
 // The data length is a 32-bit count; a stream that inflates beyond it is
 // treated as unreadable rather than held.
 constexpr size_t kMaxDataLength = INT32_MAX;
-// Decoded object streams are held whole, so their size is bounded by the
-// file's: real ones decode to a few times their file's length at most (the
-// objects are part of that file), while a small file of highly compressed
-// filler could otherwise claim gigabytes. A stream beyond the bound is
-// unreadable, like one beyond the 32-bit count.
-constexpr size_t kMaxExpansion = 32;
-constexpr size_t kMinDataLimit = 1024 * 1024;
+// Decoded object streams are held whole and their members copied whole, so
+// what they decode to is bounded by the file's size, for all of a file's
+// streams together: real ones decode to about their file's length (the
+// objects are part of that file; the corpus's files of 64 KiB or more stay
+// under 1.2 times, a 2 KiB one reaches 3.3), while a small file of highly
+// compressed filler could otherwise claim gigabytes, one stream after the
+// other. A stream beyond what is left of the bound is unreadable, like one
+// beyond the 32-bit count.
+constexpr size_t kMaxExpansion = 16;
+constexpr size_t kMinDataBound = 1024 * 1024;
 
 } // namespace
 
@@ -44,6 +47,10 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
         entries[size_t(streamNumber)].kind != XrefEntryKind::InUse) {
         return;
     }
+    const size_t limit = std::min(kMaxDataLength, xref.objectStreamDataLimit(streamNumber));
+    if (limit == 0) {
+        return;
+    }
     PdfObject streamObject;
     xref.fetch(streamNumber, 0, streamObject);
     if (streamObject.kind != PdfObjectKind::Stream) {
@@ -53,12 +60,11 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     // Not value-initialised: the decoder overwrites what it returns, and
     // zeroing the chunk for every stream costs as much as copying it.
     std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReadChunk]);
-    const size_t limit =
-        std::min(kMaxDataLength, std::max(kMinDataLimit, kMaxExpansion * size_t(xref.fileSize())));
     for (;;) {
         size_t n = stream.readBytes(chunk.get(), kReadChunk);
         if (data.size() + n > limit) {
             std::vector<uint8_t>().swap(data);
+            xref.recordObjectStreamData(streamNumber, 0, true);
             return;
         }
         data.insert(data.end(), chunk.get(), chunk.get() + n);
@@ -66,7 +72,14 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
             break;
         }
     }
+    xref.recordObjectStreamData(streamNumber, data.size(), false);
     readHeader(xref, streamObject);
+}
+
+size_t ObjectStreamBytes::decodedBound(uint32_t fileSize)
+{
+    uint64_t bound = std::max<uint64_t>(kMinDataBound, kMaxExpansion * uint64_t(fileSize));
+    return static_cast<size_t>(std::min<uint64_t>(bound, SIZE_MAX));
 }
 
 ObjectStreamBytes::~ObjectStreamBytes() = default;

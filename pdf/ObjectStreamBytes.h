@@ -5,6 +5,7 @@
 #ifndef CORVEX_PDF_OBJECTSTREAMBYTES_H
 #define CORVEX_PDF_OBJECTSTREAMBYTES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     // A new byte source over data[start, end) (count 1, owned by the caller).
     // Both ends are clamped to the data.
     PdfStream* openSlice(int64_t start, int64_t end) const;
+
+    // How many decoded bytes all object streams of a file of fileSize bytes
+    // may come to together.
+    static size_t decodedBound(uint32_t fileSize);
 
     int32_t dataLength() const { return static_cast<int32_t>(data.size()); }
     // Where the header ends: First, or the data length when the data is shorter.

@@ -302,6 +302,33 @@ const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_
     return decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
 }
 
+size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
+{
+    size_t earlier = 0;
+    auto known = objectStreamSizes.find(streamNumber);
+    if (known != objectStreamSizes.end()) {
+        if (known->second == SIZE_MAX) {
+            return 0;
+        }
+        earlier = known->second;
+    }
+    const size_t bound = ObjectStreamBytes::decodedBound(fileLength);
+    const size_t others = objectStreamBytesTotal - earlier;
+    return bound > others ? bound - others : 0;
+}
+
+void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused)
+{
+    size_t& recorded = objectStreamSizes[streamNumber];
+    if (recorded != SIZE_MAX) {
+        objectStreamBytesTotal -= recorded;
+    }
+    recorded = refused ? SIZE_MAX : bytes;
+    if (!refused) {
+        objectStreamBytesTotal += bytes;
+    }
+}
+
 std::shared_ptr<const ObjectStreamBytes> XrefTable::objectStreamBytes(int32_t streamNumber)
 {
     if (!bytesCache || bytesCache->streamNumber != streamNumber) {

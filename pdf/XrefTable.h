@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class PdfParser;
@@ -78,6 +79,13 @@ public:
     // measured against.
     uint32_t fileSize() const { return fileLength; }
 
+    // The decoded object streams of one file share one bound on their bytes
+    // (see ObjectStreamBytes): how many stream streamNumber may decode to,
+    // and, once it has been decoded, what it came to (refused: it went
+    // beyond its limit and stays unreadable).
+    size_t objectStreamDataLimit(int32_t streamNumber) const;
+    void recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused);
+
     int32_t headerOffset = 0;
     int32_t rootNum = 0;
     int32_t rootGen = 0;
@@ -107,6 +115,10 @@ private:
     std::vector<XrefEntry> entryTable;
     std::unique_ptr<ObjectStreamCache> objectCache;
     std::shared_ptr<const ObjectStreamBytes> bytesCache;
+    // Decoded size of every object stream decoded so far (SIZE_MAX: refused),
+    // and their sum, which the shared bound limits.
+    std::unordered_map<int32_t, size_t> objectStreamSizes;
+    size_t objectStreamBytesTotal = 0;
 
     uint32_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify

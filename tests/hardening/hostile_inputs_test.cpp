@@ -176,6 +176,32 @@ std::string objectStreamBomb()
     return withStreamXref(body, 10, "/Root 1 0 R", {{8, {7, 0}}});
 }
 
+// A file just under 1 MiB with eight object streams of one member each,
+// every one decoding to 8 MiB: each is within what one stream of such a file
+// could be, together they claim 64 MiB.
+std::string objectStreamsBeyondTheFile()
+{
+    std::string extra = "[";
+    std::string streams;
+    CompressedEntries compressed;
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t member = 20 + i;
+        const int32_t stream = 30 + i;
+        extra += std::to_string(member) + " 0 R ";
+        std::string head = std::to_string(member) + " 0 ";
+        std::string packed = deflate(head + "<< /I " + std::to_string(i) + " >>" +
+                                     std::string(8 * 1024 * 1024, ' '));
+        streams += std::to_string(stream) + " 0 obj\n<< /Type /ObjStm /N 1 /First " +
+                   std::to_string(head.size()) + " /Filter /FlateDecode /Length " +
+                   std::to_string(packed.size()) + " >>\nstream\n" + packed +
+                   "\nendstream\nendobj\n";
+        compressed[member] = {stream, 0};
+    }
+    std::string body = pageBody(extra + "]") + streams;
+    body += "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
+    return withStreamXref(body, 40, "/Root 1 0 R", compressed);
+}
+
 // A content stream with the predictor parameters given.
 std::string predicted(const std::string& parameters)
 {
@@ -393,6 +419,7 @@ const HostileCase kCases[] = {
     {"object stream First negative",
      [] { return withObjectStream("/N 2 /First -100 /Length 14", 7, false); }, "", "", ""},
     {"object stream that decodes to 64 MiB", objectStreamBomb, "", "", ""},
+    {"object streams that together decode to 64 MiB", objectStreamsBeyondTheFile, "", "", "", ""},
     // Reference structures the engine walks
     {"reference cycle", referenceCycle, "", "", "", ""},
     {"chain of 100,000 objects", [] { return chain(kChainLength, "<< /Next @ 0 R >>"); }, "", "",

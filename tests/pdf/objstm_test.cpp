@@ -196,7 +196,7 @@ long peakResidentKiB()
 // A Flate bomb: a small object stream whose data decodes to far more than any
 // object stream holds. It is unreadable, and reading it costs no more memory
 // than the bound; data just within the bound is read. The bound grows with
-// the file's size; for a file this small it is 1 MiB.
+// the file's size; for a file this small it is 1 MiB for all its streams.
 TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
 {
     const std::string entries = streamEntries(kHeader) + "/Filter /FlateDecode";
@@ -210,9 +210,22 @@ TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
         EXPECT_LT(peakResidentKiB() - before, 48 * 1024);
     }
     const size_t fill = bound - kHeader.size() - kMembers.size();
-    Opened doc(document(entries, deflateWithFill(kHeader + kMembers, fill)));
-    EXPECT_EQ(doc.bytes(6).size(), 7 + fill);
+    {
+        Opened doc(document(entries, deflateWithFill(kHeader + kMembers, fill)));
+        EXPECT_EQ(doc.bytes(6).size(), 7 + fill);
+        EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
+    }
+    // All streams of a file share the bound: of two that each fit but not
+    // together, the one decoded second is unreadable, the first stays readable.
+    const size_t most = bound * 6 / 10;
+    const std::string other = streamObject(7, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                           deflateWithFill("8 0 << /B 1 >>", most));
+    Opened doc(document(entries, deflateWithFill(kHeader + kMembers, most),
+                        {{5, {4, 0}}, {6, {4, 1}}, {8, {7, 0}}}, other));
     EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
+    EXPECT_TRUE(doc.bytes(8) == "none");
+    EXPECT_EQ(doc.fetched(8), "null");
+    EXPECT_EQ(doc.bytes(6).size(), 7 + most);
 }
 
 TEST(ObjectStreamTest, HeaderOffsetsAndSlices)
