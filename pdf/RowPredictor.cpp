@@ -99,21 +99,10 @@ bool RowPredictor::nextRow()
         ended = true;
         return false;
     }
-    if (row.empty()) {
-        // Made once a whole row has arrived: stream objects get their decoder
-        // when they are parsed, most are never read, and a row size that the
-        // data does not fill must cost nothing.
-        row.assign(rowLength, 0);
-        previous.assign(rowLength, 0);
-    }
-    row.swap(previous);
     if (predictor >= kFirstPngPredictor) {
         undoPngRow(tag);
-    } else {
-        std::copy(raw.begin(), raw.end(), row.begin() + static_cast<ptrdiff_t>(bytesPerPixel));
-        if (predictor == kTiffPredictor) {
-            undoTiffRow();
-        }
+    } else if (predictor == kTiffPredictor) {
+        undoTiffRow();
     }
     readIndex = bytesPerPixel;
     return true;
@@ -122,46 +111,56 @@ bool RowPredictor::nextRow()
 bool RowPredictor::readRawRow()
 {
     const size_t wanted = rowLength - bytesPerPixel;
-    if (raw.size() == wanted) {
-        return input->readRaw(raw.data(), wanted) == wanted;
+    if (!row.empty()) {
+        row.swap(previous);
+        return input->readRaw(row.data() + bytesPerPixel, wanted) == wanted;
     }
     // The first row is read in growing pieces, so that a Columns value far
-    // beyond the data allocates only as much as the data delivers.
-    return readInGrowingPieces(raw, wanted, kFirstRawPiece, [this](uint8_t* to, size_t count) {
-               return input->readRaw(to, count);
-           }) == wanted;
+    // beyond the data allocates only as much as the data delivers; the rows
+    // are made once a whole row has arrived (stream objects get their
+    // decoder when they are parsed, and most are never read).
+    std::vector<uint8_t> first;
+    if (readInGrowingPieces(first, wanted, kFirstRawPiece, [this](uint8_t* to, size_t count) {
+            return input->readRaw(to, count);
+        }) != wanted) {
+        return false;
+    }
+    first.insert(first.begin(), bytesPerPixel, 0);
+    row.swap(first);
+    previous.assign(rowLength, 0);
+    return true;
 }
 
+// The row holds its raw bytes; each is undone in place, left to right, so
+// the byte to its left is already the decoded one.
 void RowPredictor::undoPngRow(int tag)
 {
     const size_t px = bytesPerPixel;
     uint8_t* out = row.data();
     const uint8_t* up = previous.data();
-    const uint8_t* in = raw.data();
     const size_t n = rowLength;
     switch (tag) {
     case PngSub:
         for (size_t i = px; i < n; ++i) {
-            out[i] = static_cast<uint8_t>(in[i - px] + out[i - px]);
+            out[i] = static_cast<uint8_t>(out[i] + out[i - px]);
         }
         break;
     case PngUp:
         for (size_t i = px; i < n; ++i) {
-            out[i] = static_cast<uint8_t>(in[i - px] + up[i]);
+            out[i] = static_cast<uint8_t>(out[i] + up[i]);
         }
         break;
     case PngAverage:
         for (size_t i = px; i < n; ++i) {
-            out[i] = static_cast<uint8_t>(in[i - px] + (out[i - px] + up[i]) / 2);
+            out[i] = static_cast<uint8_t>(out[i] + (out[i - px] + up[i]) / 2);
         }
         break;
     case PngPaeth:
         for (size_t i = px; i < n; ++i) {
-            out[i] = static_cast<uint8_t>(in[i - px] + paeth(out[i - px], up[i], up[i - px]));
+            out[i] = static_cast<uint8_t>(out[i] + paeth(out[i - px], up[i], up[i - px]));
         }
         break;
     default: // None, and every unknown tag: the row as it stands
-        memcpy(out + px, in, n - px);
         break;
     }
 }

@@ -33,7 +33,8 @@ public:
 
 private:
     bool nextRow();
-    // One row as inflated into raw; false when the data ends first.
+    // The next row as inflated into row, which becomes previous; false when
+    // the data ends first.
     bool readRawRow();
     void undoPngRow(int tag);
     void undoTiffRow();
@@ -44,10 +45,10 @@ private:
     int32_t bitsPerComponent;
     int64_t valuesPerRow = 0;
     size_t bytesPerPixel = 0;
-    size_t rowLength = 0;          // 0: the parameters make no row, nothing is delivered
+    size_t rowLength = 0; // 0: the parameters make no row, nothing is delivered
+    // Two rows are all that is kept: a row is decoded where it was inflated.
     std::vector<uint8_t> row;      // bytes 0..bytesPerPixel-1 stay zero
     std::vector<uint8_t> previous; // the row before, same layout
-    std::vector<uint8_t> raw;      // one row as inflated, before prediction
     size_t readIndex;
     bool ended = false;
 };
