@@ -32,7 +32,7 @@ constexpr size_t kMaxDataLength = INT32_MAX;
 // compressed filler could otherwise claim gigabytes, one stream after the
 // other. A stream beyond what is left of the bound is unreadable, like one
 // beyond the 32-bit count.
-constexpr size_t kMaxExpansion = 16;
+constexpr size_t kMaxExpansion = 8;
 constexpr size_t kMinDataBound = 1024 * 1024;
 
 } // namespace

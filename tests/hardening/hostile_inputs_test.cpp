@@ -202,6 +202,23 @@ std::string objectStreamsBeyondTheFile()
     return withStreamXref(body, 40, "/Root 1 0 R", compressed);
 }
 
+// A file just under 1 MiB with an object stream whose data fills a predictor
+// row of 16 million bytes.
+std::string objectStreamOfHugeRows()
+{
+    const size_t columns = 16000000;
+    std::string row = "8 0 << >>";
+    row += std::string(columns - row.size(), ' ');
+    std::string packed = deflate('\0' + row);
+    std::string body = pageBody("8 0 R") +
+                       "7 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode "
+                       "/DecodeParms << /Predictor 12 /Columns " +
+                       std::to_string(columns) + " >> /Length " + std::to_string(packed.size()) +
+                       " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+    body += "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
+    return withStreamXref(body, 10, "/Root 1 0 R", {{8, {7, 0}}});
+}
+
 // A content stream with the predictor parameters given.
 std::string predicted(const std::string& parameters)
 {
@@ -420,6 +437,7 @@ const HostileCase kCases[] = {
      [] { return withObjectStream("/N 2 /First -100 /Length 14", 7, false); }, "", "", ""},
     {"object stream that decodes to 64 MiB", objectStreamBomb, "", "", ""},
     {"object streams that together decode to 64 MiB", objectStreamsBeyondTheFile, "", "", "", ""},
+    {"object stream in predictor rows of 16 MB", objectStreamOfHugeRows, "", "", "", ""},
     // Reference structures the engine walks
     {"reference cycle", referenceCycle, "", "", "", ""},
     {"chain of 100,000 objects", [] { return chain(kChainLength, "<< /Next @ 0 R >>"); }, "", "",
