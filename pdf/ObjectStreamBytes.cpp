@@ -34,6 +34,15 @@ constexpr size_t kMaxDataLength = INT32_MAX;
 // beyond the 32-bit count.
 constexpr size_t kMaxExpansion = 8;
 constexpr size_t kMinDataBound = 1024 * 1024;
+// Streams are decoded again when the caches have dropped them, so objects
+// that alternate between several large streams could make every fetch a
+// whole decoding: quadratic work. A real file's decodings come to a few
+// times its streams' bytes (the corpus's and the benchmark's merges: at most
+// 1.2 times the file's size, 6.6 for a 2 KiB file); beyond this bound on all
+// of them, parsing a decoded stream whole counted as decoding it, no stream
+// is decoded any more (its members are unreadable).
+constexpr uint64_t kMaxDecodings = 32;
+constexpr uint64_t kMinDecodingBound = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -64,7 +73,7 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
         size_t n = stream.readBytes(chunk.get(), kReadChunk);
         if (data.size() + n > limit) {
             std::vector<uint8_t>().swap(data);
-            xref.recordObjectStreamData(streamNumber, 0, true);
+            xref.recordObjectStreamData(streamNumber, data.size() + n, true);
             return;
         }
         data.insert(data.end(), chunk.get(), chunk.get() + n);
@@ -80,6 +89,11 @@ size_t ObjectStreamBytes::decodedBound(uint32_t fileSize)
 {
     uint64_t bound = std::max<uint64_t>(kMinDataBound, kMaxExpansion * uint64_t(fileSize));
     return static_cast<size_t>(std::min<uint64_t>(bound, SIZE_MAX));
+}
+
+uint64_t ObjectStreamBytes::decodingBound(uint32_t fileSize)
+{
+    return std::max(kMinDecodingBound, kMaxDecodings * fileSize);
 }
 
 ObjectStreamBytes::~ObjectStreamBytes() = default;

@@ -13,7 +13,9 @@ ObjectStreamCache::ObjectStreamCache(XrefTable& xref, int32_t streamNumber,
     : streamNumber(streamNumber)
 {
     if (decoded != nullptr && decoded->streamNumber == streamNumber) {
-        parseMembers(xref, *decoded);
+        if (xref.chargeObjectStreamParse(decoded->data.size())) {
+            parseMembers(xref, *decoded);
+        }
         return;
     }
     ObjectStreamBytes ownDecoding(xref, streamNumber);

@@ -304,6 +304,9 @@ const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_
 
 size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
 {
+    if (objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength)) {
+        return 0;
+    }
     size_t earlier = 0;
     auto known = objectStreamSizes.find(streamNumber);
     if (known != objectStreamSizes.end()) {
@@ -319,6 +322,7 @@ size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
 
 void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused)
 {
+    objectStreamBytesDecoded += bytes;
     size_t& recorded = objectStreamSizes[streamNumber];
     if (recorded != SIZE_MAX) {
         objectStreamBytesTotal -= recorded;
@@ -327,6 +331,15 @@ void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool 
     if (!refused) {
         objectStreamBytesTotal += bytes;
     }
+}
+
+bool XrefTable::chargeObjectStreamParse(size_t bytes)
+{
+    if (objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength)) {
+        return false;
+    }
+    objectStreamBytesDecoded += bytes;
+    return true;
 }
 
 std::shared_ptr<const ObjectStreamBytes> XrefTable::objectStreamBytes(int32_t streamNumber)

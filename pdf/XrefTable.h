@@ -79,12 +79,16 @@ public:
     // measured against.
     uint32_t fileSize() const { return fileLength; }
 
-    // The decoded object streams of one file share one bound on their bytes
-    // (see ObjectStreamBytes): how many stream streamNumber may decode to,
-    // and, once it has been decoded, what it came to (refused: it went
+    // The decoded object streams of one file share one bound on their bytes,
+    // and their decoding, repeats included, another (see ObjectStreamBytes):
+    // how many bytes stream streamNumber may decode to (0: it is not decoded),
+    // and, once it has been decoded, how many it gave (refused: it went
     // beyond its limit and stays unreadable).
     size_t objectStreamDataLimit(int32_t streamNumber) const;
     void recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused);
+    // Counts parsing a decoded stream of so many bytes whole, which costs as
+    // much as decoding it; false, counting nothing, once the bound is spent.
+    bool chargeObjectStreamParse(size_t bytes);
 
     int32_t headerOffset = 0;
     int32_t rootNum = 0;
@@ -119,6 +123,7 @@ private:
     // and their sum, which the shared bound limits.
     std::unordered_map<int32_t, size_t> objectStreamSizes;
     size_t objectStreamBytesTotal = 0;
+    uint64_t objectStreamBytesDecoded = 0; // every decoding counted
 
     uint32_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify

@@ -219,6 +219,43 @@ std::string objectStreamOfHugeRows()
     return withStreamXref(body, 10, "/Root 1 0 R", {{8, {7, 0}}});
 }
 
+// A file just under 1 MiB whose objects 20 on alternate between object
+// streams that each decode to decodedBytes (within what the file's streams
+// may decode to together), so that no cache of a few streams holds the next
+// one asked for. With lengths, a stream object follows for each of those
+// objects, its Length naming it.
+std::string alternatingObjectStreams(int32_t streamCount, size_t decodedBytes, int32_t objects,
+                                     bool lengths)
+{
+    const int32_t firstMember = 20;
+    const int32_t firstStream = firstMember + objects;
+    std::string body = pageBody("<< >>");
+    CompressedEntries compressed;
+    for (int32_t s = 0; s < streamCount; ++s) {
+        std::string header;
+        std::string members;
+        int32_t index = 0;
+        for (int32_t m = firstMember + s; m < firstStream; m += streamCount) {
+            header += std::to_string(m) + " " + std::to_string(members.size()) + " ";
+            members += lengths ? "5 " : "<< /N " + std::to_string(m) + " >> ";
+            compressed[m] = {firstStream + s, index++};
+        }
+        std::string data = header + members;
+        data += std::string(decodedBytes - data.size(), ' ');
+        body += streamObject(firstStream + s,
+                             "/Type /ObjStm /N " + std::to_string(index) + " /First " +
+                                 std::to_string(header.size()) + " /Filter /FlateDecode",
+                             deflate(data));
+    }
+    int32_t next = firstStream + streamCount;
+    for (int32_t m = firstMember; lengths && m < firstStream; ++m) {
+        body += std::to_string(next++) + " 0 obj\n<< /Length " + std::to_string(m) +
+                " 0 R >>\nstream\nxxxxx\nendstream\nendobj\n";
+    }
+    body += "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
+    return withStreamXref(body, next, "/Root 1 0 R", compressed);
+}
+
 // A content stream with the predictor parameters given.
 std::string predicted(const std::string& parameters)
 {
@@ -438,6 +475,10 @@ const HostileCase kCases[] = {
     {"object stream that decodes to 64 MiB", objectStreamBomb, "", "", ""},
     {"object streams that together decode to 64 MiB", objectStreamsBeyondTheFile, "", "", "", ""},
     {"object stream in predictor rows of 16 MB", objectStreamOfHugeRows, "", "", "", ""},
+    {"objects alternating between five object streams of 1.5 MB",
+     [] { return alternatingObjectStreams(5, 1500000, 3000, false); }, "", "", "", ""},
+    {"stream Lengths alternating between two object streams of 3.5 MB",
+     [] { return alternatingObjectStreams(2, 3500000, 8000, true); }, "", "", "", ""},
     // Reference structures the engine walks
     {"reference cycle", referenceCycle, "", "", "", ""},
     {"chain of 100,000 objects", [] { return chain(kChainLength, "<< /Next @ 0 R >>"); }, "", "",
