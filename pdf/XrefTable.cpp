@@ -302,9 +302,14 @@ const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_
     return decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
 }
 
+bool XrefTable::objectStreamDecodingSpent() const
+{
+    return objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength);
+}
+
 size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
 {
-    if (objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength)) {
+    if (objectStreamDecodingSpent()) {
         return 0;
     }
     size_t earlier = 0;
@@ -335,7 +340,7 @@ void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool 
 
 bool XrefTable::chargeObjectStreamParse(size_t bytes)
 {
-    if (objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength)) {
+    if (objectStreamDecodingSpent()) {
         return false;
     }
     objectStreamBytesDecoded += bytes;

@@ -114,6 +114,8 @@ private:
     bool isObjectStart(size_t index);
     // The bytes at position that tell whether an object starts there.
     PdfStream* probeWindow(int64_t position);
+    // Whether the object streams' decodings have used up their bound.
+    bool objectStreamDecodingSpent() const;
 
     PdfStream* source = nullptr;
     std::vector<XrefEntry> entryTable;
