@@ -72,8 +72,8 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     for (;;) {
         size_t n = stream.readBytes(chunk.get(), kReadChunk);
         if (data.size() + n > limit) {
-            std::vector<uint8_t>().swap(data);
             xref.recordObjectStreamData(streamNumber, data.size() + n, true);
+            std::vector<uint8_t>().swap(data);
             return;
         }
         data.insert(data.end(), chunk.get(), chunk.get() + n);

@@ -228,6 +228,35 @@ TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
     EXPECT_EQ(doc.bytes(6).size(), 7 + most);
 }
 
+// Decoding, repeats and refused attempts included, is bounded per file (32 MiB
+// for a small one): once streams beyond the bound have used it up, even a
+// stream within every bound is no longer decoded.
+TEST(ObjectStreamTest, DecodingStopsOnceItsBoundIsSpent)
+{
+    // Forty streams of one member each that decode to 1.5 MiB: each is
+    // refused after about 1 MiB, so together they spend the bound.
+    std::string bombs;
+    CompressedEntries compressed = kFiveAndSix;
+    for (int32_t n = 10; n < 50; ++n) {
+        const std::string header = std::to_string(n + 100) + " 0 ";
+        bombs += streamObject(n,
+                              "/Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
+                                  " /Filter /FlateDecode",
+                              deflateWithFill(header + "<< >>", 1536 * 1024));
+        compressed[n + 100] = {n, 0};
+    }
+    const std::string entries = streamEntries(kHeader);
+    {
+        Opened doc(document(entries, kHeader + kMembers, compressed, bombs));
+        EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
+    }
+    Opened doc(document(entries, kHeader + kMembers, compressed, bombs));
+    for (int32_t n = 110; n < 150; ++n) {
+        EXPECT_EQ(doc.fetched(n), "null") << n;
+    }
+    EXPECT_EQ(doc.fetched(6), "null");
+}
+
 TEST(ObjectStreamTest, HeaderOffsetsAndSlices)
 {
     struct Case
