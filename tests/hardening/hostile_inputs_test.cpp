@@ -162,17 +162,21 @@ std::string withObjectStream(const std::string& dictionary, int32_t streamOfMemb
     return withStreamXref(body, 10, "/Root 1 0 R", compressed);
 }
 
+// The body followed by a comment line of filler that brings it to about
+// kLargestSmallInput bytes, so that its bounds are those of a 1 MiB file.
+std::string paddedToLargestSmallInput(const std::string& body)
+{
+    return body + "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
+}
+
 // A flate object stream of one object padded with white space: 64 KiB
 // that decode to 64 MiB.
 std::string objectStreamBomb()
 {
     std::string data = "8 0 " + repeated(" ", 64 * 1024 * 1024);
-    std::string packed = deflate(data);
-    std::string body = pageBody("8 0 R") +
-                       "7 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter "
-                       "/FlateDecode /Length " +
-                       std::to_string(packed.size()) + " >>\nstream\n" + packed +
-                       "\nendstream\nendobj\n";
+    std::string body =
+        pageBody("8 0 R") +
+        streamObject(7, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", deflate(data));
     return withStreamXref(body, 10, "/Root 1 0 R", {{8, {7, 0}}});
 }
 
@@ -189,16 +193,14 @@ std::string objectStreamsBeyondTheFile()
         const int32_t stream = 30 + i;
         extra += std::to_string(member) + " 0 R ";
         std::string head = std::to_string(member) + " 0 ";
-        std::string packed = deflate(head + "<< /I " + std::to_string(i) + " >>" +
-                                     std::string(8 * 1024 * 1024, ' '));
-        streams += std::to_string(stream) + " 0 obj\n<< /Type /ObjStm /N 1 /First " +
-                   std::to_string(head.size()) + " /Filter /FlateDecode /Length " +
-                   std::to_string(packed.size()) + " >>\nstream\n" + packed +
-                   "\nendstream\nendobj\n";
+        streams += streamObject(stream,
+                                "/Type /ObjStm /N 1 /First " + std::to_string(head.size()) +
+                                    " /Filter /FlateDecode",
+                                deflate(head + "<< /I " + std::to_string(i) + " >>" +
+                                        std::string(8 * 1024 * 1024, ' ')));
         compressed[member] = {stream, 0};
     }
-    std::string body = pageBody(extra + "]") + streams;
-    body += "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
+    std::string body = paddedToLargestSmallInput(pageBody(extra + "]") + streams);
     return withStreamXref(body, 40, "/Root 1 0 R", compressed);
 }
 
@@ -209,13 +211,12 @@ std::string objectStreamOfHugeRows()
     const size_t columns = 16000000;
     std::string row = "8 0 << >>";
     row += std::string(columns - row.size(), ' ');
-    std::string packed = deflate('\0' + row);
-    std::string body = pageBody("8 0 R") +
-                       "7 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode "
-                       "/DecodeParms << /Predictor 12 /Columns " +
-                       std::to_string(columns) + " >> /Length " + std::to_string(packed.size()) +
-                       " >>\nstream\n" + packed + "\nendstream\nendobj\n";
-    body += "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
+    std::string body = paddedToLargestSmallInput(
+        pageBody("8 0 R") + streamObject(7,
+                                         "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode "
+                                         "/DecodeParms << /Predictor 12 /Columns " +
+                                             std::to_string(columns) + " >>",
+                                         deflate('\0' + row)));
     return withStreamXref(body, 10, "/Root 1 0 R", {{8, {7, 0}}});
 }
 
@@ -249,11 +250,9 @@ std::string alternatingObjectStreams(int32_t streamCount, size_t decodedBytes, i
     }
     int32_t next = firstStream + streamCount;
     for (int32_t m = firstMember; lengths && m < firstStream; ++m) {
-        body += std::to_string(next++) + " 0 obj\n<< /Length " + std::to_string(m) +
-                " 0 R >>\nstream\nxxxxx\nendstream\nendobj\n";
+        body += streamObject(next++, "/Length " + std::to_string(m) + " 0 R", "xxxxx");
     }
-    body += "%" + std::string(kLargestSmallInput - body.size(), 'x') + "\n";
-    return withStreamXref(body, next, "/Root 1 0 R", compressed);
+    return withStreamXref(paddedToLargestSmallInput(body), next, "/Root 1 0 R", compressed);
 }
 
 // A content stream with the predictor parameters given.
