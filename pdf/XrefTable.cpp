@@ -214,11 +214,7 @@ PdfStream* XrefTable::probeWindow(int64_t position)
         wantedEnd > probeBlockStart + int64_t(probeBlock.size())) {
         size_t size = static_cast<size_t>(std::min<int64_t>(kProbeBlock, fileLength - position));
         probeBlock.resize(size);
-        PdfObject noDictionary;
-        noDictionary.setNull();
-        PdfStream* block =
-            source->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(size),
-                               noDictionary, WindowEnd::Exact);
+        PdfStream* block = openExactWindow(position, int64_t(size));
         probeBlock.resize(block->readBytes(probeBlock.data(), size));
         block->release();
         probeBlockStart = position;
@@ -280,11 +276,15 @@ PdfStream* XrefTable::openObjectWindow(int64_t offset)
     if (end >= int64_t(fileLength)) {
         return openWindowAt(offset);
     }
+    return openExactWindow(position, end - position);
+}
+
+PdfStream* XrefTable::openExactWindow(int64_t position, int64_t length)
+{
     PdfObject noDictionary;
     noDictionary.setNull();
-    return source->openWindow(static_cast<uint32_t>(position),
-                              static_cast<uint32_t>(end - position), noDictionary,
-                              WindowEnd::Exact);
+    return source->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(length),
+                              noDictionary, WindowEnd::Exact);
 }
 
 const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)

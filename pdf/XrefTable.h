@@ -110,6 +110,8 @@ private:
     PdfStream* openWindowAt(int64_t offset);
     // A window for the object at offset that ends at its objectEnd.
     PdfStream* openObjectWindow(int64_t offset);
+    // A window of length bytes of the file from the absolute position.
+    PdfStream* openExactWindow(int64_t position, int64_t length);
     void gatherObjectStarts();
     bool isObjectStart(size_t index);
     // The bytes at position that tell whether an object starts there.
