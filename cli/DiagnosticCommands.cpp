@@ -9,6 +9,7 @@
 #include "XrefTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -58,21 +59,12 @@ bool startsWith(const std::string& text, const char* prefix)
 // A decimal object number within the 32-bit range.
 bool parseObjectNumber(const std::string& text, int32_t& number)
 {
-    if (text.empty() || text.size() > 10) {
+    // Digits only: from_chars would take a sign.
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
         return false;
     }
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value > INT32_MAX) {
-        return false;
-    }
-    number = static_cast<int32_t>(value);
-    return true;
+    std::from_chars_result parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
 }
 
 // Fills request from args; on a usage error returns its text.

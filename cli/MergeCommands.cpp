@@ -1,6 +1,6 @@
 #include "MergeCommands.h"
 
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 
 #include <cstdio>
 
@@ -52,10 +52,10 @@ int runMergeCommand(const Arguments& args)
     if (!append && paths.size() != 3) {
         return usageError("a merge takes FIRST, SECOND and OUTPUT");
     }
-    CorvexComCore core;
-    core.setQuiet(quiet ? 1 : 0);
-    std::string result = append ? core.getCorvexToFile(paths[0], paths[1])
-                                : core.getCorvexFile(paths[0], paths[1], paths[2]);
+    JobRunner runner;
+    runner.setQuiet(quiet);
+    std::string result = append ? runner.getCorvexToFile(paths[0], paths[1])
+                                : runner.getCorvexFile(paths[0], paths[1], paths[2]);
     std::fflush(stdout);
     if (!result.empty()) {
         std::fputs(result.c_str(), stderr);

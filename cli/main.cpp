@@ -1,4 +1,4 @@
-// corvex: the command line over the reader (and, later, the merge engine).
+// corvex: the command line over the merge engine and the reader.
 // main only dispatches: every command family recognises its own arguments.
 #include "CommandLine.h"
 #include "DiagnosticCommands.h"

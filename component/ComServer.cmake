@@ -1,4 +1,4 @@
-# Corvex.dll, the 32-bit COM in-process server around corvexcore (the same
+# Corvex.dll, the 32-bit COM in-process server around the engine (the same
 # sources also build as 64-bit, for testing under 64-bit Wine).
 # Included by component/CMakeLists.txt on Windows builds.
 
@@ -73,6 +73,6 @@ add_library(Corvex SHARED
     ${CMAKE_CURRENT_SOURCE_DIR}/Corvex.rc)
 set_target_properties(Corvex PROPERTIES PREFIX "" OUTPUT_NAME Corvex)
 target_compile_definitions(Corvex PRIVATE _WIN32_WINNT=0x0600 WIN32_LEAN_AND_MEAN)
-target_link_libraries(Corvex PRIVATE corvexcore corvexidl advapi32)
+target_link_libraries(Corvex PRIVATE corvexmerge corvexidl advapi32)
 # windres finds Corvex.tlb beside the generated header.
 target_include_directories(Corvex PRIVATE ${CORVEX_GENERATED_DIR})

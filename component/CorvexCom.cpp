@@ -147,8 +147,7 @@ HRESULT STDMETHODCALLTYPE CorvexCom::getCorvexFile(BSTR m_intputFile, BSTR m_int
         const std::string first = AnsiConversion::fromBstr(m_intputFile);
         const std::string second = AnsiConversion::fromBstr(m_intputFile2);
         const std::string output = AnsiConversion::fromBstr(m_outputFile);
-        CorvexModule::JobGuard guard;
-        const std::string result = m_core.getCorvexFile(first, second, output);
+        const std::string result = m_runner.getCorvexFile(first, second, output);
         return finishCall(result.data(), result.size(), pVal);
     } catch (...) {
         return finishCall(unexpectedExceptionMessage, sizeof unexpectedExceptionMessage - 1, pVal);
@@ -164,8 +163,7 @@ HRESULT STDMETHODCALLTYPE CorvexCom::getCorvexToFile(BSTR m_inputFile, BSTR m_ou
     try {
         const std::string input = AnsiConversion::fromBstr(m_inputFile);
         const std::string output = AnsiConversion::fromBstr(m_outputFile);
-        CorvexModule::JobGuard guard;
-        const std::string result = m_core.getCorvexToFile(input, output);
+        const std::string result = m_runner.getCorvexToFile(input, output);
         return finishCall(result.data(), result.size(), pVal);
     } catch (...) {
         return finishCall(unexpectedExceptionMessage, sizeof unexpectedExceptionMessage - 1, pVal);
@@ -174,7 +172,7 @@ HRESULT STDMETHODCALLTYPE CorvexCom::getCorvexToFile(BSTR m_inputFile, BSTR m_ou
 
 HRESULT STDMETHODCALLTYPE CorvexCom::put_quiet(LONG newVal)
 {
-    m_core.setQuiet(newVal);
+    m_runner.setQuiet(newVal != 0);
     return S_OK;
 }
 

@@ -1,5 +1,5 @@
 // CorvexCom: the automation object. It converts its BSTR arguments, runs the
-// work through CorvexComCore and hands back the result text as a new BSTR;
+// work through the engine's JobRunner and hands back the result text as a new BSTR;
 // every member returns S_OK and carries failure in that text. IDispatch is
 // delegated to the type information of the registered type library.
 //
@@ -10,8 +10,8 @@
 #ifndef CORVEX_COMPONENT_CORVEXCOM_H
 #define CORVEX_COMPONENT_CORVEXCOM_H
 
-#include "CorvexComCore.h"
 #include "Corvex_h.h"
+#include "JobRunner.h"
 
 class CorvexCom final : public ICorvexCom
 {
@@ -66,7 +66,7 @@ private:
 
     Inner m_inner;
     IUnknown* m_controllingUnknown;
-    CorvexComCore m_core;
+    JobRunner m_runner;
 };
 
 #endif

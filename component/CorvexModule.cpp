@@ -4,7 +4,6 @@ namespace {
 
 HINSTANCE moduleInstance = nullptr;
 LONG lockCount = 0;
-CRITICAL_SECTION jobSection;
 
 } // namespace
 
@@ -13,12 +12,6 @@ namespace CorvexModule {
 void attach(HINSTANCE instance)
 {
     moduleInstance = instance;
-    InitializeCriticalSection(&jobSection);
-}
-
-void detach()
-{
-    DeleteCriticalSection(&jobSection);
 }
 
 HINSTANCE instance()
@@ -39,16 +32,6 @@ void unlock()
 bool isLocked()
 {
     return InterlockedCompareExchange(&lockCount, 0, 0) != 0;
-}
-
-JobGuard::JobGuard()
-{
-    EnterCriticalSection(&jobSection);
-}
-
-JobGuard::~JobGuard()
-{
-    LeaveCriticalSection(&jobSection);
 }
 
 } // namespace CorvexModule

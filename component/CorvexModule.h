@@ -12,24 +12,12 @@ namespace CorvexModule {
 
 // Called from DllMain only.
 void attach(HINSTANCE instance);
-void detach();
 
 HINSTANCE instance();
 
 void lock();
 void unlock();
 bool isLocked();
-
-// The engine keeps its open files process-wide, so two append jobs must not
-// overlap even when they run on objects of different apartments.
-class JobGuard
-{
-public:
-    JobGuard();
-    ~JobGuard();
-    JobGuard(const JobGuard&) = delete;
-    JobGuard& operator=(const JobGuard&) = delete;
-};
 
 } // namespace CorvexModule
 

@@ -21,7 +21,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             ClassFactory::releaseCached();
             TypeInfoCache::release();
         }
-        CorvexModule::detach();
         break;
     }
     return TRUE;

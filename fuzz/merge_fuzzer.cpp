@@ -6,6 +6,7 @@
 // cross-reference table and trailer are the merge's own.
 #include "CPdfException.h"
 #include "FuzzSupport.h"
+#include "MergeRequest.h"
 #include "PdfMerger.h"
 #include "PdfReader.h"
 
@@ -28,27 +29,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ScratchFolder& folder = fuzz::ScratchFolder::instance();
     std::string firstPath = folder.write("first.pdf", data, static_cast<size_t>(cut - data));
     std::string secondPath = folder.write("second.pdf", second, static_cast<size_t>(end - second));
-    std::string outputArgument = "-o" + folder.path("output.pdf");
+    std::string outputPath = folder.path("output.pdf");
 
     bool merged = false;
     {
-        PdfMerger merger;
-        merger.isQuiet = 1;
+        PdfMerger merger(true);
         try {
-            merged =
-                merger.appendFiles(firstPath.c_str(), secondPath.c_str(), outputArgument.c_str());
+            merged = merger.appendFiles(MergeRequest::twoInputs(firstPath, secondPath, outputPath));
         } catch (const CPdfException&) {
         }
     }
     if (merged) {
         PdfReader output;
         try {
-            output.open(outputArgument.c_str() + 2);
+            output.open(outputPath.c_str());
         } catch (const CPdfException& error) {
             std::fprintf(stderr, "merged output refused: %s\n", error.message());
             __builtin_trap();
         }
     }
-    std::remove(outputArgument.c_str() + 2);
+    std::remove(outputPath.c_str());
     return 0;
 }

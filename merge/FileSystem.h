@@ -1,7 +1,8 @@
-// FileSystem: the few file operations the C library does not give portably:
-// 64-bit positions, exclusive creation, file identity and the atomic
-// replacement of one file by another. Windows is reached through a handful of
-// kernel32 declarations, so no Windows header enters the engine.
+// FileSystem: the few file operations that the C library does not give
+// portably: 64-bit positions, exclusive creation, file identity and the
+// atomic replacement of one file by another. The platform parts live in
+// platform/FileSystemPosix.cpp and platform/FileSystemWindows.cpp, the only
+// places where a platform header enters the engine; one of them is built.
 #ifndef CORVEX_MERGE_FILESYSTEM_H
 #define CORVEX_MERGE_FILESYSTEM_H
 
@@ -22,6 +23,11 @@ size_t readAt(FILE* file, uint64_t position, void* into, size_t count);
 // null with errno set otherwise.
 FILE* createExclusive(const char* path);
 
+// Creates a new file "temp_<unique>.tmp" in directory ("" for the current
+// one, else ending in a separator) for writing; name gets its path. Null
+// with errno set (and name the last one tried) when none can be made.
+FILE* createTemporary(const std::string& directory, std::string& name);
+
 // True when both paths name one existing file (same device and file number),
 // however they are spelt.
 bool sameFile(const char* first, const char* second);
@@ -35,10 +41,10 @@ int replaceFile(const char* source, const char* target);
 // True when the open file is a plain file (not a device, pipe or terminal).
 bool isRegularFile(FILE* file);
 
-// Copies all bytes of source to destination; errno is left from the failing call.
-bool copyContents(FILE* source, FILE* destination);
-
-std::string uniqueNamePart(unsigned attempt);
+// Copies the rest of source into destination, which was made for the copy:
+// both are closed, and destination (its path given) is removed when the copy
+// fails. Returns 0, or the C library's error number of the failure.
+int copyAndClose(FILE* source, FILE* destination, const char* destinationPath);
 } // namespace FileSystem
 
 #endif

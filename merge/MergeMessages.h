@@ -44,10 +44,8 @@ constexpr const char* RenameReasonNotFound = " - File or path specified by oldna
 constexpr const char* RenameReasonInvalid = " - Name contains invalid characters.";
 constexpr const char* RenameErrorTail = "rename error: '%s', %ld\r\n";
 constexpr const char* LineEnd = "\n";
-constexpr const char* TemporaryNameFormat = "temp_%s.tmp";
-constexpr const char* TemporaryPrefix = "temp_";
 
-// Result strings of the component's work
+// Result strings of the runner
 constexpr const char* ListOpenError = "Unable to open file list: '%s'\r\n";
 constexpr const char* UnexpectedException = "Unexpected exception";
 } // namespace MergeMessages

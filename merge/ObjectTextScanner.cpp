@@ -1,5 +1,6 @@
 #include "ObjectTextScanner.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace ObjectTextScanner {
@@ -160,19 +161,14 @@ bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
     if (token.kind != TokenKind::Regular || token.end == token.begin) {
         return false;
     }
-    int64_t result = 0;
-    for (size_t i = token.begin; i < token.end; ++i) {
-        uint8_t byte = text[i];
-        if (byte < '0' || byte > '9') {
-            return false;
-        }
-        result = result * 10 + (byte - '0');
-        if (result > INT32_MAX) {
-            return false;
-        }
+    // Digits only: from_chars would take a sign.
+    const char* begin = reinterpret_cast<const char*>(text + token.begin);
+    const char* end = reinterpret_cast<const char*>(text + token.end);
+    if (*begin < '0' || *begin > '9') {
+        return false;
     }
-    value = static_cast<int32_t>(result);
-    return true;
+    std::from_chars_result parsed = std::from_chars(begin, end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end;
 }
 
 bool tokenIs(const uint8_t* text, const Token& token, const char* word)

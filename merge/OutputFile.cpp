@@ -5,6 +5,7 @@
 #include "MergeMessages.h"
 
 #include <cerrno>
+#include <charconv>
 
 OutputFile::~OutputFile()
 {
@@ -73,20 +74,9 @@ void OutputFile::writeText(const char* text)
 
 void OutputFile::writeNumber(int64_t value)
 {
-    // Decimal digits written backwards into a buffer that holds any 64-bit value.
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* start = end;
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        *--start = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        *--start = '-';
-    }
-    write(start, static_cast<size_t>(end - start));
+    char digits[24]; // any 64-bit value with its sign
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    write(digits, static_cast<size_t>(written.ptr - digits));
 }
 
 void OutputFile::close()

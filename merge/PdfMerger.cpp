@@ -1,109 +1,120 @@
-// The job frame: the two argument forms, the choice of the output path, the
-// copy that stands in for a merge when an in-place target does not exist
-// yet, and the final replacement of the target by the temporary file.
 #include "PdfMerger.h"
 
 #include "CPdfException.h"
 #include "FileSystem.h"
 #include "FormatMessage.h"
+#include "MergeJob.h"
 #include "MergeMessages.h"
 
 #include <cerrno>
-#include <cstring>
 
-PdfMerger::PdfMerger() = default;
-
-PdfMerger::~PdfMerger()
+// The temporary file of an in-place append lives in the current directory.
+// It is created exclusively, so a file that appears under its name is never
+// overwritten.
+static FileHandle makeTemporaryName(std::string& name)
 {
-    closeAll();
-}
-
-void PdfMerger::print(const std::string& text) const
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-void PdfMerger::printProgress(const std::string& text) const
-{
-    if (!isQuiet) {
-        print(text);
+    FileHandle file(FileSystem::createTemporary(std::string(), name));
+    if (!file) {
+        int error = errno;
+        throw CPdfException(formatMessage(MergeMessages::TemporaryFileError, name.c_str(), error));
     }
+    return file;
 }
 
-void PdfMerger::fail(const std::string& message) const
+bool PdfMerger::appendFiles(const MergeRequest& request)
 {
-    throw CPdfException(message);
-}
-
-// The temporary file of an in-place append lives in the current directory
-// under a "temp_…tmp" name. It is created exclusively, so a file that
-// appears under that name is never overwritten.
-static FILE* makeTemporaryName(std::string& name)
-{
-    // Attempts with fresh names before giving up on the current directory.
-    const unsigned maximumAttempts = 100;
-    for (unsigned attempt = 0; attempt < maximumAttempts; ++attempt) {
-        name = formatMessage(MergeMessages::TemporaryNameFormat,
-                             FileSystem::uniqueNamePart(attempt).c_str());
-        errno = 0;
-        FILE* file = FileSystem::createExclusive(name.c_str());
-        if (file != nullptr) {
-            return file;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    int error = errno;
-    throw CPdfException(formatMessage(MergeMessages::TemporaryFileError, name.c_str(), error));
-}
-
-bool PdfMerger::appendFiles(const char* first, const char* second, const char* outputArgument)
-{
-    problemText.clear();
     std::string outputPath;
-    bool inPlace = outputArgument == nullptr;
-    if (inPlace) {
+    FileHandle temporary;
+    if (request.isInPlace()) {
         // Only a target that does not exist is created by a copy; any other
-        // failure to open it goes on to the merge, whose reader reports it.
+        // failure to open it goes on to the join, whose reader reports it.
         errno = 0;
-        FILE* probe = std::fopen(first, "rb");
-        if (probe == nullptr) {
-            if (errno == ENOENT) {
-                print(formatMessage(MergeMessages::FileDoesNotExist, first));
-                return copyFile(first, second);
-            }
-        } else {
-            std::fclose(probe);
+        FileHandle probe(std::fopen(request.first.c_str(), "rb"));
+        if (!probe && errno == ENOENT) {
+            console.print(formatMessage(MergeMessages::FileDoesNotExist, request.first.c_str()));
+            return copyFile(request.first, request.second);
         }
-        temporaryFile = makeTemporaryName(outputPath);
+        probe.reset();
+        temporary = makeTemporaryName(outputPath);
     } else {
-        if (std::strncmp(outputArgument, "-o", 2) != 0) {
-            fail(MergeMessages::WrongOutputArgument);
-        }
-        outputPath = outputArgument + 2;
+        outputPath = request.output;
         // Opening the output for writing would empty an input before it is read.
-        if (FileSystem::sameFile(outputPath.c_str(), first) ||
-            FileSystem::sameFile(outputPath.c_str(), second)) {
-            fail(formatMessage(MergeMessages::OutputIsInput, outputPath.c_str()));
+        if (FileSystem::sameFile(outputPath.c_str(), request.first.c_str()) ||
+            FileSystem::sameFile(outputPath.c_str(), request.second.c_str())) {
+            throw CPdfException(formatMessage(MergeMessages::OutputIsInput, outputPath.c_str()));
         }
     }
 
-    partialOutput = false;
+    runJob(request, outputPath, std::move(temporary));
+
+    if (request.isInPlace() && !replaceWithTemporary(request.first, outputPath)) {
+        return false;
+    }
+    console.printProgress(MergeMessages::Done);
+    return true;
+}
+
+void PdfMerger::runJob(const MergeRequest& request, const std::string& outputPath,
+                       FileHandle temporary)
+{
+    MergeJob job(request, console);
     try {
-        runMerge(first, second, outputPath);
+        job.runMerge(outputPath, std::move(temporary));
     } catch (...) {
-        closeAll();
-        if (inPlace || partialOutput) {
+        bool partialOutput = request.isInPlace() || job.openedOutputFile();
+        // Closed first: an open file cannot be removed everywhere.
+        job.close();
+        if (partialOutput) {
             std::remove(outputPath.c_str());
         }
         throw;
     }
+}
 
-    if (inPlace && !replaceWithTemporary(first, outputPath.c_str())) {
-        return false;
+bool PdfMerger::copyFile(const std::string& destination, const std::string& source)
+{
+    errno = 0;
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) {
+        return console.reportProblem(
+            formatMessage(MergeMessages::CopyInputError, source.c_str(), errno));
     }
-    printProgress(MergeMessages::Done);
+    errno = 0;
+    FILE* out = std::fopen(destination.c_str(), "wb");
+    if (out == nullptr) {
+        int error = errno;
+        std::fclose(in);
+        return console.reportProblem(
+            formatMessage(MergeMessages::CopyOutputError, destination.c_str(), error));
+    }
+    // The destination did not exist before; a failed copy removes it.
+    int error = FileSystem::copyAndClose(in, out, destination.c_str());
+    if (error != 0) {
+        return console.reportProblem(
+            formatMessage(MergeMessages::CopyWriteError, destination.c_str(), error));
+    }
+    console.printProgress(
+        formatMessage(MergeMessages::Copied, source.c_str(), destination.c_str()));
     return true;
+}
+
+bool PdfMerger::replaceWithTemporary(const std::string& target, const std::string& temporary)
+{
+    // One step: the target is never missing, even when the replacement fails.
+    int error = FileSystem::replaceFile(temporary.c_str(), target.c_str());
+    if (error == 0) {
+        return true;
+    }
+    std::string text =
+        formatMessage(MergeMessages::RenameError, temporary.c_str(), target.c_str(), -1);
+    if (error == EACCES) {
+        text += MergeMessages::RenameReasonAccess;
+    } else if (error == ENOENT) {
+        text += MergeMessages::RenameReasonNotFound;
+    } else if (error == EINVAL) {
+        text += MergeMessages::RenameReasonInvalid;
+    }
+    text += MergeMessages::LineEnd;
+    text += formatMessage(MergeMessages::RenameErrorTail, target.c_str(), static_cast<long>(error));
+    return console.reportProblem(text);
 }

@@ -6,7 +6,7 @@
 #define CORVEX_TESTS_HARDENING_HARDENINGSUPPORT_H
 
 #include "CPdfException.h"
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "DamagedFileMessages.h"
 #include "MergeMessages.h"
 #include "PdfMessages.h"
@@ -60,8 +60,8 @@ inline std::string readWhole(const std::string& path)
 inline std::string mergeJob(const std::string& first, const std::string& second,
                             const std::string& output)
 {
-    CorvexComCore core;
-    core.setQuiet(1);
+    JobRunner core;
+    core.setQuiet(true);
     return core.getCorvexFile(first, second, output);
 }
 

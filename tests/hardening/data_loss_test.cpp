@@ -5,7 +5,7 @@
 // target, target folder or current folder. In every case the target is left
 // byte for byte as it was, or is replaced whole by a valid merged file; a
 // failure is the job's result, and no partial file is left behind.
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "FileFaults.h"
 #include "HardeningSupport.h"
 #include "LimitedRun.h"
@@ -69,8 +69,8 @@ protected:
     {
         WorkingDirectory here(folder);
         EXPECT_TRUE(here.changed);
-        CorvexComCore core;
-        core.setQuiet(1);
+        JobRunner core;
+        core.setQuiet(true);
         ::testing::internal::CaptureStdout();
         std::string result = core.getCorvexToFile(input, target);
         printed = ::testing::internal::GetCapturedStdout();
@@ -154,8 +154,8 @@ TEST_F(DataLoss, FileSizeLimitPartWayThroughTheOutput)
         if (::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::chdir(folder.c_str()) != 0) {
             return std::string("cannot set up the limit");
         }
-        CorvexComCore core;
-        core.setQuiet(1);
+        JobRunner core;
+        core.setQuiet(true);
         return core.getCorvexToFile(input, path);
     });
     EXPECT_TRUE(run.completed()) << run.describe();
@@ -342,8 +342,8 @@ TEST_F(DataLoss, ReadOnlyPlaces)
                 ::chdir(current.c_str()) != 0) {
                 return std::string("cannot enter the current folder");
             }
-            CorvexComCore core;
-            core.setQuiet(1);
+            JobRunner core;
+            core.setQuiet(true);
             return core.getCorvexToFile(input, path);
         });
         EXPECT_TRUE(run.completed()) << c.name << ": " << run.describe();
@@ -401,8 +401,8 @@ TEST_F(DataLoss, FailedJobLeavesNoPartialOutput)
         if (c.error != 0) {
             fileFaults::failAt(c.operation, "/out.pdf", 1, c.error);
         }
-        CorvexComCore core;
-        core.setQuiet(1);
+        JobRunner core;
+        core.setQuiet(true);
         EXPECT_EQ(core.getCorvexFile(target, c.second, output), c.result) << c.name;
         if (c.outputRemains) {
             EXPECT_EQ(readFile(output), "kept") << c.name;

@@ -1,7 +1,7 @@
 // The component's work over the engine: the two methods, list files, the
 // result strings, quiet, the console text, and the in-place append with its
 // temporary file.
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "MergeTestSupport.h"
 
 #include <csignal>
@@ -31,7 +31,7 @@ protected:
         return result;
     }
 
-    CorvexComCore core;
+    JobRunner core;
     TempDir dir;
     std::string a, b;
 };
@@ -39,7 +39,7 @@ protected:
 TEST_F(Component, JoinsTwoFilesWithEitherOutputForm)
 {
     std::string plain = dir.file("plain.pdf"), prefixed = dir.file("prefixed.pdf");
-    core.setQuiet(1);
+    core.setQuiet(true);
     EXPECT_EQ(core.getCorvexFile(a, b, plain), "");
     EXPECT_EQ(core.getCorvexFile(a, b, "-o" + prefixed), "");
     EXPECT_EQ(pageCount(plain), 2);
@@ -70,7 +70,7 @@ TEST_F(Component, ResultStringsOfFailedJobs)
         {fixture("no-kids.pdf"), b, out,
          "Page tree root has no Kids array or Count to join to: '" + fixture("no-kids.pdf") + "'"},
     };
-    core.setQuiet(1);
+    core.setQuiet(true);
     for (const Case& c : cases) {
         std::string console;
         EXPECT_EQ(
@@ -86,7 +86,7 @@ TEST_F(Component, OutputThatIsAnInputIsRefusedBeforeWriting)
     std::string copy = dir.file("a.pdf");
     writeFile(copy, readFile(a));
     std::string spelling = dir.path + "/./a.pdf";
-    core.setQuiet(1);
+    core.setQuiet(true);
     EXPECT_EQ(core.getCorvexFile(copy, b, spelling),
               "Output file is one of the input files: '" + spelling + "'; nothing was written");
     EXPECT_TRUE(readFile(copy) == readFile(a));
@@ -100,7 +100,7 @@ TEST_F(Component, ConsoleTextAndQuiet)
     EXPECT_EQ(console, "\r\nAppending file: " + a + " and file: '" + b + "' to output file: '" +
                            out + "'\r\nProcessing.\r\nDone.\r\n");
 
-    core.setQuiet(1);
+    core.setQuiet(true);
     EXPECT_EQ(captured([&] { return core.getCorvexFile(a, b, out); }, console), "");
     EXPECT_EQ(console, "");
 
@@ -109,7 +109,7 @@ TEST_F(Component, ConsoleTextAndQuiet)
     EXPECT_EQ(captured([&] { return core.getCorvexToFile(b, target); }, console), "");
     EXPECT_EQ(console, "File doesn't exist: '" + target + "'\r\n");
 
-    core.setQuiet(0);
+    core.setQuiet(false);
     std::string second = dir.file("second.pdf");
     EXPECT_EQ(captured([&] { return core.getCorvexToFile(b, second); }, console), "");
     EXPECT_EQ(console, "File doesn't exist: '" + second + "'\r\nCopied file '" + b + "' to '" +
@@ -125,7 +125,7 @@ TEST_F(Component, AppendsInPlaceOrCopiesAMissingTarget)
 {
     WorkingDirectory here(dir.path);
     ASSERT_TRUE(here.changed);
-    core.setQuiet(1);
+    core.setQuiet(true);
     std::string target = dir.file("target.pdf");
     std::string console;
     EXPECT_EQ(captured([&] { return core.getCorvexToFile(a, target); }, console), "");
@@ -140,7 +140,7 @@ TEST_F(Component, FailedCopyIsTheResult)
 {
     std::string target = dir.file("target.pdf"), missing = dir.file("missing.pdf");
     std::string console;
-    core.setQuiet(1);
+    core.setQuiet(true);
     EXPECT_EQ(captured([&] { return core.getCorvexToFile(missing, target); }, console),
               "Error opening input file: '" + missing + "', err no: 2");
     EXPECT_EQ(console, "File doesn't exist: '" + target + "'\r\nError opening input file: '" +
@@ -155,7 +155,7 @@ TEST_F(Component, UnopenableTargetIsNotOverwritten)
     std::string blocker = dir.file("file");
     writeFile(blocker, "not a folder");
     std::string target = blocker + "/target.pdf";
-    core.setQuiet(1);
+    core.setQuiet(true);
     WorkingDirectory here(dir.path);
     std::string console;
     EXPECT_EQ(captured([&] { return core.getCorvexToFile(a, target); }, console),
@@ -173,7 +173,7 @@ TEST_F(Component, WriteFailureLeavesTheTargetUntouched)
     writeFile(target, readFile(a));
     WorkingDirectory here(dir.path);
     ASSERT_TRUE(here.changed);
-    core.setQuiet(1);
+    core.setQuiet(true);
 
     struct rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -195,7 +195,7 @@ TEST_F(Component, ListFiles)
 {
     WorkingDirectory here(dir.path);
     ASSERT_TRUE(here.changed);
-    core.setQuiet(1);
+    core.setQuiet(true);
     std::string target = dir.file("target.pdf");
     std::string list = dir.file("list.txt");
     std::string missing = dir.file("missing.pdf");
@@ -243,7 +243,7 @@ TEST_F(Component, LongListLinesStayWhole)
     std::string list = dir.file("list.txt");
     writeFile(list, input + "\r\n");
     std::string target = dir.file("target.pdf");
-    core.setQuiet(1);
+    core.setQuiet(true);
     std::string console;
     EXPECT_EQ(captured([&] { return core.getCorvexToFile(list, target); }, console), "");
     EXPECT_TRUE(readFile(target) == readFile(b));

@@ -3,9 +3,8 @@
 // same, the outlines are joined, the frame is exact, and the first input's
 // objects are copied byte for byte. The SHA-256 of a set of outputs is
 // recorded, so that later speed work can show the output unchanged.
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "MergeTestSupport.h"
-#include "PdfMerger.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "XrefTable.h"
@@ -68,8 +67,8 @@ std::string pairName(const Pair& pair)
 
 std::string merge(const std::string& first, const std::string& second, const std::string& output)
 {
-    CorvexComCore core;
-    core.setQuiet(1);
+    JobRunner core;
+    core.setQuiet(true);
     return core.getCorvexFile(first, second, output);
 }
 
@@ -299,24 +298,6 @@ TEST(CorpusGolden, OutputsKeepTheirHashes)
         std::string out = dir.file("out.pdf");
         ASSERT_EQ(merge(corpus(golden.pair.first), corpus(golden.pair.second), out), "");
         EXPECT_EQ(sha256(out), golden.sha256) << pairName(golden.pair);
-    }
-}
-
-// Remembering failed duplicate examinations must not change any output.
-TEST(CorpusGolden, RememberingFailuresChangesNothing)
-{
-    TempDir dir;
-    for (const Pair& pair : kPairs) {
-        std::string outputs[2];
-        for (int remember = 0; remember < 2; ++remember) {
-            outputs[remember] = dir.file("out" + std::to_string(remember) + ".pdf");
-            PdfMerger merger;
-            merger.isQuiet = 1;
-            merger.rememberFailures = remember != 0;
-            ASSERT_TRUE(merger.appendFiles(corpus(pair.first).c_str(), corpus(pair.second).c_str(),
-                                           ("-o" + outputs[remember]).c_str()));
-        }
-        EXPECT_TRUE(readFile(outputs[0]) == readFile(outputs[1])) << pairName(pair);
     }
 }
 

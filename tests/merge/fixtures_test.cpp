@@ -1,6 +1,6 @@
 // The faults a naive merge makes, each shown by a small fixture: the merged
 // output must be sound where the naive one loses, corrupts or misdirects.
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
@@ -15,8 +15,8 @@ namespace {
 std::string mergeFixtures(const std::string& first, const std::string& second, const TempDir& dir)
 {
     std::string out = dir.file("out.pdf");
-    CorvexComCore core;
-    core.setQuiet(1);
+    JobRunner core;
+    core.setQuiet(true);
     std::string result = core.getCorvexFile(fixture(first), fixture(second), out);
     EXPECT_EQ(result, "");
     return out;

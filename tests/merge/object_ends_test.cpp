@@ -2,7 +2,7 @@
 // that finds no "endobj" before it is left out instead of taking in the
 // objects after it, and a damaged file costs no more to merge than its size.
 // Only a real object start counts: a wrong offset cuts nothing short.
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
@@ -60,8 +60,8 @@ std::string merge(const std::string& pdf, const TempDir& dir, std::string& out)
     std::string first = dir.file("first.pdf");
     writeFile(first, pdf);
     out = dir.file("out.pdf");
-    CorvexComCore core;
-    core.setQuiet(1);
+    JobRunner core;
+    core.setQuiet(true);
     return core.getCorvexFile(first, fixture("plain-b.pdf"), out);
 }
 

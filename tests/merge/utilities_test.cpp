@@ -1,11 +1,14 @@
 // The engine's small parts: the object text scanner, the searches and their
 // progress dots, and the replacement of a target by the temporary file.
-#include "CPdfException.h"
+#include "FileSystem.h"
 #include "FingerprintTable.h"
 #include "InputFile.h"
+#include "JobConsole.h"
 #include "MergeTestSupport.h"
 #include "ObjectTextScanner.h"
-#include "PdfMerger.h"
+#include "TextSearch.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -102,87 +105,64 @@ TEST(ObjectTextScanner, FindsDictionaryEntries)
     EXPECT_FALSE(findEntry(bytesOf(text), text.size(), 0, "/Pages", entry));
 }
 
-class Utilities : public ::testing::Test
+TEST(Utilities, Searches)
 {
-protected:
     TempDir dir;
-    PdfMerger merger;
-};
-
-TEST_F(Utilities, Searches)
-{
     std::string path = dir.file("object.txt");
     writeFile(path, "1 0 obj\r<<>>\rendobj\r");
     InputFile file;
     ASSERT_TRUE(file.open(path.c_str()));
-    EXPECT_EQ(merger.FindInFile(file, 0, "endobj"), 18u);
-    EXPECT_EQ(merger.FindInFile(file, 20, "endobj"), 0u);
+    EXPECT_EQ(file.find(0, "endobj"), 18u);
+    EXPECT_EQ(file.find(20, "endobj"), InputFile::NotFound);
     // A search with an end finds only what lies wholly before it.
     EXPECT_EQ(file.find(0, "endobj", 19), 18u);
     EXPECT_EQ(file.find(0, "endobj", 18), InputFile::NotFound);
     EXPECT_EQ(file.find(0, "obj", 1000), 6u);
-    try {
-        merger.FindInFile(file, 21, "endobj");
-        FAIL() << "a start past the end must throw";
-    } catch (const CPdfException& failure) {
-        EXPECT_STREQ(failure.message(), "FindInFile error\r\n");
-    }
 
     std::string text = "endobj and more";
-    EXPECT_EQ(merger.findInText(bytesOf(text), 0, text.size(), "endobj"), 5u);
-    EXPECT_EQ(merger.findInText(bytesOf(text), 0, 12, "more"), 0u);
-    EXPECT_EQ(merger.findInText(bytesOf(text), 0, text.size(), "more"), 14u);
+    EXPECT_EQ(findInText(bytesOf(text), 0, text.size(), "endobj"), 5u);
+    EXPECT_EQ(findInText(bytesOf(text), 0, 12, "more"), 0u);
+    EXPECT_EQ(findInText(bytesOf(text), 0, text.size(), "more"), 14u);
 }
 
-TEST_F(Utilities, OneProgressDotPer5001Searches)
+TEST(Utilities, OneProgressDotPer5001Searches)
 {
-    uint8_t text[] = "abc";
-    ::testing::internal::CaptureStdout();
-    for (int i = 0; i < 5001; ++i) {
-        merger.findInText(text, 0, 3, "b");
+    for (bool quiet : {false, true}) {
+        JobConsole console(quiet);
+        ::testing::internal::CaptureStdout();
+        for (int i = 0; i < 5001; ++i) {
+            console.countSearch();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), quiet ? "" : ".");
     }
-    std::string dots = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(dots, ".");
-    merger.isQuiet = 1;
-    ::testing::internal::CaptureStdout();
-    for (int i = 0; i < 5001; ++i) {
-        merger.findInText(text, 0, 3, "b");
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-// A failed replacement prints its texts, reports them, and leaves both the
-// target and the temporary file in place.
-TEST_F(Utilities, FailedReplacementKeepsTheTarget)
+// A failed replacement leaves both the target and the temporary file in place.
+TEST(Utilities, FailedReplacementKeepsTheTarget)
 {
+    TempDir dir;
     std::string temporary = dir.file("temp_x.tmp");
     writeFile(temporary, "merged");
     std::string target = dir.file("target");
     ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
     writeFile(target + "/inside", "kept");
-    merger.isQuiet = 1;
-    ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(merger.replaceWithTemporary(target.c_str(), temporary.c_str()));
-    std::string console = ::testing::internal::GetCapturedStdout();
-    std::string expected = "Unable to rename file: '" + temporary + "' to '" + target +
-                           "', code: -1\nrename error: '" + target + "', 21";
-    EXPECT_EQ(console, expected + "\r\n");
-    EXPECT_EQ(merger.problem(), expected);
+    EXPECT_EQ(FileSystem::replaceFile(temporary.c_str(), target.c_str()), EISDIR);
     EXPECT_EQ(readFile(target + "/inside"), "kept");
     EXPECT_EQ(readFile(temporary), "merged");
 }
 
 // Across file systems the target is still replaced in one step.
-TEST_F(Utilities, ReplacementAcrossFileSystems)
+TEST(Utilities, ReplacementAcrossFileSystems)
 {
     if (!exists("/dev/shm")) {
         GTEST_SKIP() << "no second file system at hand";
     }
+    TempDir dir;
     std::string temporary = dir.file("temp_y.tmp");
     writeFile(temporary, "merged");
     std::string target = "/dev/shm/corvex-merge-target-" + std::to_string(::getpid());
     writeFile(target, "old");
-    EXPECT_TRUE(merger.replaceWithTemporary(target.c_str(), temporary.c_str()));
+    EXPECT_EQ(FileSystem::replaceFile(temporary.c_str(), target.c_str()), 0);
     EXPECT_EQ(readFile(target), "merged");
     EXPECT_FALSE(exists(temporary));
     std::remove(target.c_str());

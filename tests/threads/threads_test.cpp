@@ -2,7 +2,7 @@
 // component core (and so its own merger, readers and file handles): every
 // output must equal the output of the same job run alone. Runs under
 // ThreadSanitizer in the CORVEX_TSAN build.
-#include "CorvexComCore.h"
+#include "JobRunner.h"
 #include "MergeTestSupport.h"
 
 #include <atomic>
@@ -27,8 +27,8 @@ struct Job
 
 std::string run(Job& job)
 {
-    CorvexComCore core;
-    core.setQuiet(1);
+    JobRunner core;
+    core.setQuiet(true);
     if (job.inPlace) {
         std::remove(job.output.c_str());
         return core.getCorvexToFile(job.first, job.output);

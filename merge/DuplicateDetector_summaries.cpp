@@ -1,0 +1,118 @@
+// DuplicateDetector: the one sweep over the second input that takes what
+// the examinations need of each object.
+#include "DuplicateDetector.h"
+
+#include "CPdfException.h"
+#include "JobConsole.h"
+#include "MergeInput.h"
+#include "MergeMessages.h"
+#include "TextSearch.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ObjectTextScanner;
+
+namespace {
+// Texts whose presence keeps an object from being replaced (unless an
+// annotation leads to it): pages and page trees, object streams, anything
+// with a parent, TrueType font programs.
+constexpr const char* Exclusions[] = {"/Page", "/Pages", "/ObjStm", "/Parent", "/FontFile2"};
+
+// Whether any of the exclusions occurs in the text: one pass over its "/".
+bool hasExclusion(const uint8_t* text, size_t from, size_t end)
+{
+    const uint8_t* p = text + from;
+    const uint8_t* limit = text + end;
+    while (p < limit) {
+        p = static_cast<const uint8_t*>(std::memchr(p, '/', static_cast<size_t>(limit - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        size_t left = static_cast<size_t>(limit - p);
+        for (const char* exclusion : Exclusions) {
+            size_t length = std::strlen(exclusion);
+            if (left >= length && std::memcmp(p, exclusion, length) == 0) {
+                return true;
+            }
+        }
+        ++p;
+    }
+    return false;
+}
+} // namespace
+
+void DuplicateDetector::summarise(int32_t n, const ObjectText& text, JobConsole& console)
+{
+    Summary& summary = summaries[n];
+    summary.readable = true;
+    summary.generation = text.header.generation;
+    if (text.bodySkipped) {
+        summary.unmatchable = true;
+        return;
+    }
+    const uint8_t* bytes = text.data();
+    size_t from = text.bodyStart();
+    size_t end = text.size();
+    // The exclusions and the annotation count as two searches toward the progress dots.
+    console.countSearch();
+    summary.excluded = hasExclusion(bytes, from, end);
+    console.countSearch();
+    summary.annotParent = findInText(bytes, from, end, "Annot") != 0;
+    summary.firstReference = static_cast<uint32_t>(summaryReferences.size());
+    size_t cursor = from;
+    for (const Reference& reference : text.head.references) {
+        if (reference.numberBegin < cursor) {
+            continue;
+        }
+        SummaryReference record;
+        record.number = reference.number;
+        record.segment = TextFingerprint::of(bytes + cursor, reference.numberBegin - cursor);
+        summaryReferences.push_back(record);
+        cursor = reference.numberEnd;
+    }
+    summary.referenceCount =
+        static_cast<uint32_t>(summaryReferences.size()) - summary.firstReference;
+    summary.tail = TextFingerprint::of(bytes + cursor, end - cursor);
+}
+
+void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& console)
+{
+    int32_t count = input.count();
+    summaries.assign(static_cast<size_t>(count), Summary());
+    summaryReferences.clear();
+    summaryReferences.reserve(static_cast<size_t>(count) * 4);
+    // File order for objects in the file, stream order for those in object
+    // streams, so the file is read forward and each stream decoded once.
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(count));
+    for (int32_t n = 1; n < count; ++n) {
+        const XrefEntry& entry = input.entry(n);
+        if (entry.kind == XrefEntryKind::InUse) {
+            // An examination cannot search an object beyond the file's end.
+            if (input.headerOffset() + static_cast<uint32_t>(entry.offset) > input.fileSize()) {
+                throw CPdfException(MergeMessages::FindInFileError);
+            }
+            order.push_back(n);
+        } else if (entry.kind == XrefEntryKind::Compressed) {
+            order.push_back(n);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&input](int32_t a, int32_t b) {
+        const XrefEntry& x = input.entry(a);
+        const XrefEntry& y = input.entry(b);
+        if (x.kind != y.kind) {
+            return x.kind == XrefEntryKind::InUse;
+        }
+        if (x.kind == XrefEntryKind::InUse) {
+            return static_cast<uint32_t>(x.offset) < static_cast<uint32_t>(y.offset);
+        }
+        return x.offset != y.offset ? x.offset < y.offset : x.generation < y.generation;
+    });
+    ObjectText text;
+    for (int32_t n : order) {
+        if (input.readObjectText(n, text, &writtenBodyLengths)) {
+            summarise(n, text, console);
+        }
+    }
+}

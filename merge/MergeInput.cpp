@@ -1,0 +1,119 @@
+// MergeInput: opening one input and finding the parts of its document that
+// the join edits. Values come from the reader; the edits themselves are made
+// in the raw text as the objects are written.
+#include "MergeInput.h"
+
+#include "CPdfException.h"
+#include "FormatMessage.h"
+
+void MergeInput::open(const std::string& path, const char* rawOpenError)
+{
+    close();
+    filePath = path;
+    reader.open(path.c_str());
+    table = reader.xref;
+    compressed.reset(table);
+    if (!raw.open(path.c_str())) {
+        throw CPdfException(formatMessage(rawOpenError, path.c_str(), raw.errorNumber));
+    }
+}
+
+void MergeInput::close()
+{
+    raw.close();
+    compressed.reset(nullptr);
+    reader.close();
+    table = nullptr;
+    outlineFound = false;
+    outline = OutlineEnds();
+    pagesRootNumber = 0;
+}
+
+int32_t MergeInput::entryGeneration(int32_t n) const
+{
+    if (n < 0 || n >= count() || entry(n).kind == XrefEntryKind::Compressed) {
+        return 0;
+    }
+    return entry(n).generation;
+}
+
+void MergeInput::fetch(int32_t n, PdfObject& out)
+{
+    if (n <= 0 || n >= count()) {
+        out.setNull();
+        return;
+    }
+    table->fetch(n, entryGeneration(n), out);
+}
+
+int32_t MergeInput::referenceIn(int32_t n, const char* key)
+{
+    PdfObject dictionary;
+    fetch(n, dictionary);
+    if (dictionary.kind != PdfObjectKind::Dictionary) {
+        return 0;
+    }
+    PdfObject value;
+    dictionary.value.dictionary->lookupRaw(key, value);
+    return value.kind == PdfObjectKind::Reference ? value.value.reference.num : 0;
+}
+
+// The outline root is the catalog's /Outlines value, used only when that is
+// a reference to a dictionary whose chain has items (/First and /Last).
+const OutlineEnds& MergeInput::findOutline()
+{
+    if (outlineFound) {
+        return outline;
+    }
+    outlineFound = true;
+    int32_t root = referenceIn(rootNumber(), "Outlines");
+    if (root == 0) {
+        return outline;
+    }
+    PdfObject dictionary;
+    fetch(root, dictionary);
+    if (dictionary.kind != PdfObjectKind::Dictionary) {
+        return outline;
+    }
+    PdfObject first, last;
+    dictionary.value.dictionary->lookupRaw("First", first);
+    dictionary.value.dictionary->lookupRaw("Last", last);
+    if (first.kind == PdfObjectKind::Reference && last.kind == PdfObjectKind::Reference &&
+        first.value.reference.num != 0 && last.value.reference.num != 0) {
+        outline.root = root;
+        outline.firstItem = first.value.reference.num;
+        outline.lastItem = last.value.reference.num;
+    }
+    return outline;
+}
+
+int32_t MergeInput::findPagesRoot()
+{
+    int32_t pages = referenceIn(rootNumber(), "Pages");
+    // A catalog that names itself as its page tree has none: the second
+    // input's catalog is not written, so its pages would be lost.
+    if (pages <= 0 || pages >= count() || pages == rootNumber()) {
+        pages = 0;
+    }
+    pagesRootNumber = pages;
+    return pages;
+}
+
+int32_t MergeInput::pageCount()
+{
+    PdfObject root;
+    fetch(pagesRootNumber, root);
+    if (root.kind != PdfObjectKind::Dictionary) {
+        return 0;
+    }
+    PdfObject count;
+    root.value.dictionary->lookup("Count", count);
+    return count.kind == PdfObjectKind::Integer ? count.value.integer : 0;
+}
+
+std::string MergeInput::readBytes(uint64_t position, size_t count)
+{
+    std::string bytes;
+    raw.read(position, count, bytes);
+    return bytes;
+}

@@ -1,0 +1,98 @@
+// MergeInput: one input of a join, owned by the job and closed with it. It
+// holds the opened reader (cross-reference table, trailer), the parts of the
+// document that the join edits (catalog, page tree root, outline ends), and
+// answers what the copy asks of every object: where its text starts and ends,
+// and the text itself (MergeInput_text.cpp), also for objects kept in
+// object streams.
+#ifndef CORVEX_MERGE_MERGEINPUT_H
+#define CORVEX_MERGE_MERGEINPUT_H
+
+#include "CompressedObjectCache.h"
+#include "InputFile.h"
+#include "ObjectText.h"
+#include "PdfObject.h"
+#include "PdfReader.h"
+#include "XrefTable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The outline of a document, when its catalog names one whose chain has items.
+struct OutlineEnds
+{
+    int32_t root = 0; // 0: no outline to join
+    int32_t firstItem = 0;
+    int32_t lastItem = 0;
+};
+
+class MergeInput
+{
+public:
+    MergeInput() = default;
+    MergeInput(const MergeInput&) = delete;
+    MergeInput& operator=(const MergeInput&) = delete;
+
+    // Opens and reads the cross-reference; throws the reader's refusal.
+    // rawOpenError: the message (with the path and error number) when the
+    // file cannot be opened a second time for the raw reads.
+    void open(const std::string& path, const char* rawOpenError);
+    void close();
+
+    const std::string& path() const { return filePath; }
+    // Entries of the cross-reference table, object 0 included.
+    int32_t count() const { return static_cast<int32_t>(table->entries().size()); }
+    const XrefEntry& entry(int32_t n) const { return table->entries()[n]; }
+    bool isFree(int32_t n) const { return entry(n).kind == XrefEntryKind::Free; }
+    // The generation a reference to n carries: 0 in an object stream (or
+    // beyond the table), the entry's own otherwise.
+    int32_t entryGeneration(int32_t n) const;
+    uint64_t headerOffset() const { return static_cast<uint32_t>(table->headerOffset); }
+    int32_t rootNumber() const { return table->rootNum; }
+    int32_t rootGeneration() const { return table->rootGen; }
+    int32_t infoNumber() const { return table->infoNum; }
+    int32_t infoGeneration() const { return table->infoGen; }
+
+    // Object n as the reader parses it (Null when there is none).
+    void fetch(int32_t n, PdfObject& out);
+    // The number of the reference stored under key in dictionary object n; 0
+    // when n is no dictionary or the value is no reference.
+    int32_t referenceIn(int32_t n, const char* key);
+
+    // The outline root of the catalog and the ends of its chain; found once.
+    const OutlineEnds& findOutline();
+    // The catalog's /Pages: the page tree root, or 0 when the catalog names
+    // none that the join can use (none, beyond the table, or itself).
+    int32_t findPagesRoot();
+    int32_t pagesRoot() const { return pagesRootNumber; }
+    // The page count of the page tree root (/Count resolved), 0 when unknown.
+    int32_t pageCount();
+
+    // The text of object n (MergeInput_text.cpp); false when there is none:
+    // free, beyond the table, no header of its own at its offset, no end
+    // before the next object. With neededBodies, a stream without references
+    // whose body length is not in it is read up to its data only
+    // (ObjectText::bodySkipped).
+    bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr);
+
+    // The first bytes of the file from position on (for the header).
+    std::string readBytes(uint64_t position, size_t count);
+    uint64_t fileSize() const { return raw.size(); }
+
+private:
+    bool readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
+                       const BodyLengths* neededBodies);
+    bool readCompressedText(int32_t n, ObjectText& text);
+    int64_t streamLength(const ObjectTextScanner::Head& head);
+
+    std::string filePath;
+    PdfReader reader;
+    XrefTable* table = nullptr;
+    InputFile raw;
+    CompressedObjectCache compressed;
+    bool outlineFound = false;
+    OutlineEnds outline;
+    int32_t pagesRootNumber = 0;
+};
+
+#endif

@@ -1,0 +1,64 @@
+// MergeJob: the join proper, from two opened inputs to the finished output
+// file. It reads as the algorithm: open the inputs, find the parts that the
+// page tree and outline joins edit, write the header and the edited outline
+// items, copy the first input's objects unchanged, find which of the second
+// input's objects repeat one already written, copy the others renumbered,
+// write the joined page tree root, then the cross-reference table and
+// trailer. Every file the job opens belongs to it and closes with it.
+#ifndef CORVEX_MERGE_MERGEJOB_H
+#define CORVEX_MERGE_MERGEJOB_H
+
+#include "FileHandle.h"
+#include "MergeInput.h"
+#include "MergeOutput.h"
+#include "MergeRequest.h"
+#include "PageTreeJoin.h"
+
+#include <memory>
+#include <string>
+
+class DuplicateDetector;
+class JobConsole;
+class Renumbering;
+
+class MergeJob
+{
+public:
+    MergeJob(const MergeRequest& request, JobConsole& console);
+    ~MergeJob();
+    MergeJob(const MergeJob&) = delete;
+    MergeJob& operator=(const MergeJob&) = delete;
+
+    // Writes the join to outputPath: into temporary when the request is in
+    // place (a file made for it), else into the path, opened once both
+    // inputs are read. Throws CPdfException on any failure.
+    void runMerge(const std::string& outputPath, FileHandle temporary);
+
+    // Closes every file of the job (also done when it goes).
+    void close();
+
+    // True once the job has opened (and so emptied or made) the two-input
+    // form's output file, a plain file that a failure must not leave behind.
+    bool openedOutputFile() const { return openedOutput; }
+
+private:
+    void openInputs(const std::string& outputPath, FileHandle temporary);
+    void findJoinedParts();
+    void writeFirstInput(ObjectText& pagesRoot);
+    void writeSecondInput();
+    void writeJoinedSecondInfo();
+    // Counts the object as a search toward the progress dots.
+    bool isObjectStream(const ObjectText& text);
+
+    const MergeRequest& request;
+    JobConsole& console;
+    MergeInput first;
+    MergeInput second;
+    MergeOutput output;
+    PageTreeJoin pageTree;
+    std::unique_ptr<Renumbering> numbering;
+    std::unique_ptr<DuplicateDetector> duplicates;
+    bool openedOutput = false;
+};
+
+#endif

@@ -1,0 +1,195 @@
+#include "MergeOutput.h"
+
+#include "CPdfException.h"
+#include "FormatMessage.h"
+#include "MergeInput.h"
+#include "MergeMessages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace {
+constexpr char HeaderMarker[] = "%PDF-";
+constexpr size_t HeaderMarkerLength = sizeof HeaderMarker - 1;
+// "%PDF-1.x": the minor version digit stands 7 bytes after the marker.
+constexpr size_t VersionDigitIndex = 7;
+// The header lines are short; this much of the first input is looked at.
+constexpr size_t HeaderReadSize = 64 * 1024;
+// Largest offset that fits the ten digits of a table entry.
+constexpr uint64_t LargestEntryOffset = 9999999999ULL;
+constexpr uint32_t LargestGeneration = 99999;
+// One table entry, "oooooooooo ggggg n \r": ten offset digits, five
+// generation digits, the kind at index 17, 20 bytes in all.
+constexpr char EntryPattern[] = "0000000000 00000 n \r";
+constexpr size_t EntrySize = sizeof EntryPattern - 1;
+constexpr size_t EntryOffsetEnd = 10;
+constexpr size_t EntryGenerationEnd = 16;
+constexpr size_t EntryKindIndex = 17;
+// Entries collected before each write.
+constexpr size_t EntriesPerBlock = 4096;
+
+// The version digit of an input, read right after its own "%PDF-" marker;
+// 0 when the input has no marker there.
+signed char versionDigit(MergeInput& input)
+{
+    std::string bytes = input.readBytes(input.headerOffset(), VersionDigitIndex + 1);
+    if (bytes.size() <= VersionDigitIndex ||
+        bytes.compare(0, HeaderMarkerLength, HeaderMarker) != 0) {
+        return 0;
+    }
+    return static_cast<signed char>(bytes[VersionDigitIndex]);
+}
+
+size_t lineEnd(const std::string& bytes, size_t from)
+{
+    size_t pos = from;
+    while (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n') {
+        ++pos;
+    }
+    if (pos < bytes.size() && bytes[pos] == '\r') {
+        ++pos;
+        if (pos < bytes.size() && bytes[pos] == '\n') {
+            ++pos;
+        }
+    } else if (pos < bytes.size()) {
+        ++pos;
+    }
+    return pos;
+}
+
+// Writes value's decimal digits right-aligned into the zeros of field[0, end).
+void writeDigits(char* field, size_t end, uint64_t value)
+{
+    char digits[24];
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    size_t length = static_cast<size_t>(written.ptr - digits);
+    std::memcpy(field + end - length, digits, length);
+}
+} // namespace
+
+void MergeOutput::place(int32_t n, int32_t generation)
+{
+    OutputEntry& entry = entries[n];
+    entry.offset = file.position();
+    entry.inUse = true;
+    entry.generation = generation;
+}
+
+void MergeOutput::placeUnused(int32_t n)
+{
+    entries[n].offset = file.position();
+    entries[n].inUse = false;
+}
+
+void MergeOutput::writeReference(int64_t number, int32_t generation)
+{
+    file.writeNumber(number);
+    file.writeText(" ");
+    file.writeNumber(generation);
+    file.writeText(" R");
+}
+
+// Format notes: the header is the first input's "%PDF-" line and the comment
+// lines right after it (the binary marker), never what follows them: in an
+// updated file that could be a whole old revision. The version digit becomes
+// the higher of the two inputs'.
+void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
+{
+    signed char version = std::max(versionDigit(first), versionDigit(second));
+
+    // The header never reaches into the first object.
+    uint64_t firstHeader = first.headerOffset();
+    uint64_t firstObject = UINT64_MAX;
+    for (int32_t n = 1; n < first.count(); ++n) {
+        const XrefEntry& entry = first.entry(n);
+        if (entry.kind == XrefEntryKind::InUse && entry.offset > 0) {
+            firstObject =
+                std::min<uint64_t>(firstObject, firstHeader + static_cast<uint32_t>(entry.offset));
+        }
+    }
+    std::string bytes = first.readBytes(firstHeader, HeaderReadSize);
+    if (firstObject > firstHeader + VersionDigitIndex && firstObject - firstHeader < bytes.size()) {
+        bytes.resize(static_cast<size_t>(firstObject - firstHeader));
+    }
+
+    std::string header;
+    if (bytes.compare(0, HeaderMarkerLength, HeaderMarker) == 0 &&
+        bytes.size() > VersionDigitIndex) {
+        size_t end = lineEnd(bytes, 0);
+        while (end < bytes.size() && bytes[end] == '%') {
+            end = lineEnd(bytes, end);
+        }
+        header = bytes.substr(0, end);
+        header[VersionDigitIndex] = static_cast<char>(version);
+    } else {
+        // No marker where the reader found the file to start: write a plain one.
+        header = "%PDF-1.";
+        header += version >= '0' && version <= '9' ? static_cast<char>(version) : '4';
+    }
+    if (header.back() != '\r' && header.back() != '\n') {
+        header += '\n';
+    }
+    entries[0].offset = file.position();
+    file.write(header);
+}
+
+void MergeOutput::finish(int32_t root, int32_t rootGeneration, int32_t info,
+                         int32_t infoGeneration)
+{
+    uint64_t xrefOffset = file.position();
+    writeXrefTable();
+    writeTrailer(xrefOffset, root, rootGeneration, info, infoGeneration);
+    file.close();
+}
+
+void MergeOutput::writeXrefTable()
+{
+    size_t count = entries.size();
+    file.writeText("xref\n0 ");
+    file.writeNumber(static_cast<int64_t>(count));
+    file.writeText("\r");
+    file.writeText("0000000000 65535 f \r");
+    std::string block;
+    block.reserve(EntrySize * std::min(count, EntriesPerBlock));
+    char line[EntrySize];
+    for (size_t i = 1; i < count; ++i) {
+        const OutputEntry& entry = entries[i];
+        uint64_t offset = entry.offset == OutputEntry::NotPlaced ? 0 : entry.offset;
+        if (offset > LargestEntryOffset) {
+            throw CPdfException(formatMessage(MergeMessages::OutputTooLarge, file.path().c_str()));
+        }
+        uint32_t generation =
+            entry.inUse ? std::min(static_cast<uint32_t>(entry.generation), LargestGeneration) : 0;
+        std::memcpy(line, EntryPattern, EntrySize);
+        writeDigits(line, EntryOffsetEnd, offset);
+        writeDigits(line, EntryGenerationEnd, generation);
+        if (!entry.inUse) {
+            line[EntryKindIndex] = 'f';
+        }
+        block.append(line, EntrySize);
+        if (block.size() >= EntrySize * EntriesPerBlock) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+}
+
+void MergeOutput::writeTrailer(uint64_t xrefOffset, int32_t root, int32_t rootGeneration,
+                               int32_t info, int32_t infoGeneration)
+{
+    file.writeText("trailer\n<<\n/Size ");
+    file.writeNumber(static_cast<int64_t>(entries.size()));
+    file.writeText("\n/Root ");
+    writeReference(root, rootGeneration);
+    file.writeText("\n");
+    if (info != 0) {
+        file.writeText("/Info ");
+        writeReference(info, infoGeneration);
+        file.writeText("\n");
+    }
+    file.writeText(">>\nstartxref\n");
+    file.writeNumber(static_cast<int64_t>(xrefOffset));
+    file.writeText("\n%%EOF");
+}

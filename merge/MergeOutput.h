@@ -1,0 +1,70 @@
+// MergeOutput: the file a join writes and its cross-reference entries. The
+// passes write object texts through it and place each object's entry; it
+// writes the frame itself: the header at the start, the classic
+// cross-reference table and the trailer at the end.
+#ifndef CORVEX_MERGE_MERGEOUTPUT_H
+#define CORVEX_MERGE_MERGEOUTPUT_H
+
+#include "OutputFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class MergeInput;
+
+// One entry of the output cross-reference table.
+struct OutputEntry
+{
+    static constexpr uint64_t NotPlaced = UINT64_MAX;
+    uint64_t offset = NotPlaced; // where the object's text begins in the output
+    bool inUse = false;
+    int32_t generation = 0; // the generation of the object's own header
+};
+
+class MergeOutput
+{
+public:
+    // Takes over the opened file (see OutputFile::adopt).
+    void begin(FILE* opened, const std::string& path) { file.adopt(opened, path); }
+    // The table has count entries, object 0 included, none placed yet.
+    void startTable(size_t count) { entries.assign(count, OutputEntry()); }
+
+    // The header: the first input's "%PDF-" line and the comment lines after
+    // it, with the higher version of the two inputs.
+    void writeHeader(MergeInput& first, MergeInput& second);
+
+    bool isPlaced(int32_t n) const { return entries[n].offset != OutputEntry::NotPlaced; }
+    // Object n's text begins at the current position.
+    void place(int32_t n, int32_t generation);
+    // Entry n stays free; it records the current position all the same.
+    void placeUnused(int32_t n);
+    void setUnused(int32_t n) { entries[n].inUse = false; }
+
+    void write(const void* bytes, size_t count) { file.write(bytes, count); }
+    void write(const std::string& bytes) { file.write(bytes); }
+    void writeText(const char* text) { file.writeText(text); }
+    void writeNumber(int64_t value) { file.writeNumber(value); }
+    // "N G R".
+    void writeReference(int64_t number, int32_t generation);
+    uint64_t position() const { return file.position(); }
+
+    // The cross-reference table and the trailer naming the catalog and Info
+    // (info 0: none); then the file is closed. Throws when an offset does not
+    // fit the table or the file cannot be written.
+    void finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
+    // Closes without reporting anything (after a failure elsewhere).
+    void abandon() { file.abandon(); }
+    const std::string& path() const { return file.path(); }
+
+private:
+    void writeXrefTable();
+    void writeTrailer(uint64_t xrefOffset, int32_t root, int32_t rootGeneration, int32_t info,
+                      int32_t infoGeneration);
+
+    OutputFile file;
+    std::vector<OutputEntry> entries;
+};
+
+#endif

@@ -1,0 +1,114 @@
+// FileSystem on POSIX systems.
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+unsigned long processNumber()
+{
+    return static_cast<unsigned long>(getpid());
+}
+
+bool seek(FILE* file, uint64_t position, int origin)
+{
+    return fseeko(file, static_cast<off_t>(position), origin) == 0;
+}
+
+uint64_t tell(FILE* file)
+{
+    off_t position = ftello(file);
+    return position < 0 ? 0 : static_cast<uint64_t>(position);
+}
+
+size_t readAt(FILE* file, uint64_t position, void* into, size_t count)
+{
+    int descriptor = fileno(file);
+    char* target = static_cast<char*>(into);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got =
+            pread(descriptor, target + done, count - done, static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+FILE* createExclusive(const char* path)
+{
+    int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        ::close(descriptor);
+    }
+    return file;
+}
+
+bool sameFile(const char* first, const char* second)
+{
+    struct stat a, b;
+    if (::stat(first, &a) != 0 || ::stat(second, &b) != 0) {
+        return false;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+static std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int replaceFile(const char* source, const char* target)
+{
+    if (std::rename(source, target) == 0) {
+        return 0;
+    }
+    if (errno != EXDEV) {
+        return errno;
+    }
+    // Another file system: copy beside the target first, then rename there,
+    // so the target is still replaced in one step.
+    FILE* in = std::fopen(source, "rb");
+    if (in == nullptr) {
+        return errno;
+    }
+    std::string beside;
+    FILE* out = createTemporary(directoryOf(target), beside);
+    if (out == nullptr) {
+        int error = errno;
+        std::fclose(in);
+        return error;
+    }
+    int error = copyAndClose(in, out, beside.c_str());
+    if (error != 0) {
+        return error;
+    }
+    if (std::rename(beside.c_str(), target) != 0) {
+        error = errno;
+        std::remove(beside.c_str());
+        return error;
+    }
+    std::remove(source);
+    return 0;
+}
+
+bool isRegularFile(FILE* file)
+{
+    struct stat status;
+    return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace FileSystem

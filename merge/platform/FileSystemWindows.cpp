@@ -1,0 +1,101 @@
+// FileSystem on Windows: the C runtime's 64-bit calls, and kernel32 for file
+// identity and the replacement of one file by another.
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace FileSystem {
+
+unsigned long processNumber()
+{
+    return static_cast<unsigned long>(_getpid());
+}
+
+bool seek(FILE* file, uint64_t position, int origin)
+{
+    return _fseeki64(file, static_cast<__int64>(position), origin) == 0;
+}
+
+uint64_t tell(FILE* file)
+{
+    __int64 position = _ftelli64(file);
+    return position < 0 ? 0 : static_cast<uint64_t>(position);
+}
+
+size_t readAt(FILE* file, uint64_t position, void* into, size_t count)
+{
+    if (!seek(file, position, SEEK_SET)) {
+        return 0;
+    }
+    return std::fread(into, 1, count, file);
+}
+
+FILE* createExclusive(const char* path)
+{
+    int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
+}
+
+static bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& information)
+{
+    // Backup semantics let directories open too, so a directory is compared as well.
+    HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+bool sameFile(const char* first, const char* second)
+{
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (!fileIdentity(first, a) || !fileIdentity(second, b)) {
+        return false;
+    }
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+int replaceFile(const char* source, const char* target)
+{
+    // Copy allowed: a target on another volume is still replaced in one step.
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExA(source, target, flags) != 0) {
+        return 0;
+    }
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_INVALID_NAME:
+        return EINVAL;
+    default:
+        return EACCES;
+    }
+}
+
+bool isRegularFile(FILE* file)
+{
+    struct _stat64 status;
+    return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+} // namespace FileSystem
