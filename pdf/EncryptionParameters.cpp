@@ -5,8 +5,6 @@
 
 #include "PdfObject.h"
 
-#include <cmath>
-
 namespace {
 
 class DictionaryReader
@@ -43,19 +41,13 @@ public:
         }
     }
 
-    // P is a 32-bit pattern that writers give signed or, now and then,
-    // unsigned; the latter exceeds the integers the lexer keeps and may come
-    // as a real number.
+    // P is a 32-bit pattern, signed as writers give it.
     void permissions(const char* key, uint32_t& out)
     {
         PdfObject value;
         dictionary.lookup(key, value);
         if (value.kind == PdfObjectKind::Integer) {
             out = static_cast<uint32_t>(value.value.integer);
-        } else if (value.kind == PdfObjectKind::Real && value.value.real >= INT32_MIN &&
-                   value.value.real <= UINT32_MAX &&
-                   value.value.real == std::floor(value.value.real)) {
-            out = static_cast<uint32_t>(static_cast<int64_t>(value.value.real));
         } else {
             typesValid = false; // absent too: every revision hashes or checks P
         }
