@@ -74,6 +74,7 @@ public:
     bool decryptStream(int32_t num, int32_t gen, const PdfDictionary& dictionary,
                        const std::vector<uint8_t>& encrypted, std::vector<uint8_t>& clear) const;
 
+private:
     // How one kind of data is encrypted.
     enum class Method
     {
@@ -83,7 +84,6 @@ public:
         Aes256,
     };
 
-private:
     // Checking the values (StandardSecurityHandler.cpp).
     EncryptionStatus checkParameters();
     EncryptionStatus checkCryptFilters();
