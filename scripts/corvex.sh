@@ -2,13 +2,13 @@
 # Runs corvex with the given arguments, building it first when needed:
 #   bash scripts/corvex.sh FIRST SECOND OUTPUT
 #   bash scripts/corvex.sh --append INPUT TARGET
-# Installs g++, cmake and zlib1g-dev when they are missing (as root).
+# Installs g++, cmake, zlib1g-dev and nettle-dev when they are missing (as root).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/native"
 
 missing=()
-for package in g++ cmake make zlib1g-dev; do
+for package in g++ cmake make zlib1g-dev nettle-dev; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$package")
     fi

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12 as root, every package the build and the tests use:
-# the native toolchain and zlib, the peer PDF tools the tests judge our output
-# with, clang with its fuzzer runtime (and python3 for the fuzzers' seeds), and
-# the mingw-w64 cross compiler with 32-bit Wine for the component.
+# the native toolchain, zlib and nettle (the reader's cryptography), the peer
+# PDF tools the tests judge our output with, clang with its fuzzer runtime
+# (and python3 for the fuzzers' seeds), and the mingw-w64 cross compiler with
+# Wine for the component (Wine's CNG takes its ciphers from GnuTLS, which
+# Wine only recommends).
 # Packages already present are left alone, so a second run is quick.
 set -euo pipefail
 
-native=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev qpdf mupdf-tools poppler-utils
-        clang libclang-rt-14-dev python3)
+native=(g++ cmake make zlib1g-dev nettle-dev libgtest-dev libgmock-dev qpdf mupdf-tools
+        poppler-utils clang libclang-rt-14-dev python3)
 windows=(g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev libwine-dev:i386 wine wine32:i386
-         xvfb x11-apps imagemagick fonts-wine g++-mingw-w64-x86-64 wine64)
+         xvfb x11-apps imagemagick fonts-wine g++-mingw-w64-x86-64 wine64 libgnutls30)
 
 wanted=("${native[@]}")
 if [ "${1:-}" != "--native-only" ]; then

@@ -7,7 +7,7 @@
 set -uo pipefail
 objdump=$1
 file=$2
-allowed=" kernel32.dll advapi32.dll ole32.dll oleaut32.dll msvcrt.dll "
+allowed=" kernel32.dll advapi32.dll ole32.dll oleaut32.dll msvcrt.dll bcrypt.dll "
 failures=0
 
 table=$("$objdump" -p "$file") || { echo "FAIL: cannot read $file"; exit 1; }
