@@ -20,7 +20,7 @@ public:
     // cannot be had, or whose N, First or header pairs are unusable, gives an
     // empty member table (count 0). Decoding and parse errors pass through.
     ObjectStreamBytes(XrefTable& xref, int32_t streamNumber);
-    virtual ~ObjectStreamBytes();
+    ~ObjectStreamBytes();
     ObjectStreamBytes(const ObjectStreamBytes&) = delete;
     ObjectStreamBytes& operator=(const ObjectStreamBytes&) = delete;
 

@@ -19,7 +19,7 @@ public:
     // stream already, saves decoding it again. An unreadable stream gives an
     // empty cache (count 0). Decoding and parse errors pass through.
     ObjectStreamCache(XrefTable& xref, int32_t streamNumber, const ObjectStreamBytes* decoded);
-    virtual ~ObjectStreamCache();
+    ~ObjectStreamCache();
     ObjectStreamCache(const ObjectStreamCache&) = delete;
     ObjectStreamCache& operator=(const ObjectStreamCache&) = delete;
 

@@ -16,7 +16,7 @@ class PdfParser
 public:
     // Takes over the caller's reference to source and reads two tokens ahead.
     PdfParser(XrefTable* resolver, PdfStream* source);
-    virtual ~PdfParser();
+    ~PdfParser();
     PdfParser(const PdfParser&) = delete;
     PdfParser& operator=(const PdfParser&) = delete;
 

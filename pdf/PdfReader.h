@@ -13,7 +13,7 @@ class PdfReader
 {
 public:
     PdfReader();
-    virtual ~PdfReader();
+    ~PdfReader();
     PdfReader(const PdfReader&) = delete;
     PdfReader& operator=(const PdfReader&) = delete;
 

@@ -38,7 +38,7 @@ class XrefTable
 {
 public:
     XrefTable();
-    virtual ~XrefTable();
+    ~XrefTable();
     XrefTable(const XrefTable&) = delete;
     XrefTable& operator=(const XrefTable&) = delete;
 
