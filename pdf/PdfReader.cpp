@@ -4,6 +4,7 @@
 
 #include "CPdfException.h"
 #include "FileWindowStream.h"
+#include "FormatMessage.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "XrefTable.h"
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -23,14 +22,6 @@ constexpr int kHeaderMarkerLength = 5;
 // The last place at which a marker is looked for: a marker that starts at
 // byte 1018 or later is not taken, and its file's offsets count from byte 0.
 constexpr int kLastHeaderStart = 1017;
-
-std::string cantOpenMessage(const char* path, int error)
-{
-    int needed = std::snprintf(nullptr, 0, PdfMessages::CantOpenFile, path, error);
-    std::vector<char> text(size_t(needed > 0 ? needed : 0) + 1);
-    std::snprintf(text.data(), text.size(), PdfMessages::CantOpenFile, path, error);
-    return std::string(text.data());
-}
 
 // Bytes before the marker are allowed: the window then starts at the
 // marker, and every offset in the file counts from there.
@@ -62,7 +53,7 @@ void PdfReader::open(const char* path)
 {
     file = std::fopen(path, "rb");
     if (file == nullptr) {
-        throw CPdfException(cantOpenMessage(path, errno));
+        throw CPdfException(formatMessage(PdfMessages::CantOpenFile, path, errno));
     }
     try {
         PdfObject noDictionary;
