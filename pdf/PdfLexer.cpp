@@ -4,6 +4,7 @@
 // malformed hexadecimal digits count as 0.
 #include "PdfParser.h"
 
+#include "PdfCharacterClasses.h"
 #include "PdfStream.h"
 
 #include <charconv>
@@ -13,37 +14,15 @@
 #include <system_error>
 
 namespace {
-enum CharClass : uint8_t
-{
-    Regular = 0,
-    WhiteSpace = 1,
-    Delimiter = 2,
-};
-
-struct CharClassTable
-{
-    CharClass entries[256];
-    constexpr CharClassTable() : entries()
-    {
-        for (int c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) {
-            entries[c] = WhiteSpace;
-        }
-        for (char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) {
-            entries[static_cast<unsigned char>(c)] = Delimiter;
-        }
-    }
-};
-
-constexpr CharClassTable charClass;
-
+// The lexer reads bytes as int, -1 at the end of the data, which is of no class.
 bool isRegular(int c)
 {
-    return c >= 0 && charClass.entries[c] == Regular;
+    return c >= 0 && PdfCharacterClasses::isRegular(static_cast<uint8_t>(c));
 }
 
 bool isWhiteSpace(int c)
 {
-    return c >= 0 && charClass.entries[c] == WhiteSpace;
+    return c >= 0 && PdfCharacterClasses::isWhiteSpace(static_cast<uint8_t>(c));
 }
 
 bool isDigit(int c)
