@@ -14,6 +14,9 @@
 #include <system_error>
 
 namespace {
+// An escape in a literal string takes at most this many octal digits.
+constexpr int kMaxOctalDigits = 3;
+
 // The lexer reads bytes as int, -1 at the end of the data, which is of no class.
 bool isRegular(int c)
 {
@@ -102,7 +105,7 @@ void readLiteralString(PdfStream& source, PdfObject& out)
             default:
                 if (d >= '0' && d <= '7') {
                     int value = d - '0';
-                    for (int digits = 1; digits < 3; ++digits) {
+                    for (int digits = 1; digits < kMaxOctalDigits; ++digits) {
                         int p = source.peekByte();
                         if (p < '0' || p > '7') {
                             break;
@@ -173,26 +176,19 @@ double realValue(const std::string& text)
     return result.ec == std::errc() ? value : 0.0;
 }
 
-// Digit strings beyond the 32-bit range saturate at its ends.
+// Digit strings beyond the 32-bit range saturate at its ends; a minus sign
+// without digits reads as 0.
 int32_t integerValue(const std::string& text)
 {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    int32_t value = 0;
+    std::from_chars_result result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        return text[0] == '-' ? std::numeric_limits<int32_t>::min()
+                              : std::numeric_limits<int32_t>::max();
     }
-    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
-                                   : int64_t(std::numeric_limits<int32_t>::max());
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value >= limit) {
-            value = limit;
-            break;
-        }
-    }
-    return static_cast<int32_t>(negative ? -value : value);
+    return result.ec == std::errc() ? value : 0;
 }
 
 void readNumber(PdfStream& source, int first, PdfObject& out)

@@ -18,10 +18,11 @@ namespace {
 // The header is looked for in the first bytes of the file only.
 constexpr int kHeaderScanLength = 1023;
 constexpr char kHeaderMarker[] = "%PDF-";
-constexpr int kHeaderMarkerLength = 5;
-// The last place at which a marker is looked for: a marker that starts at
-// byte 1018 or later is not taken, and its file's offsets count from byte 0.
-constexpr int kLastHeaderStart = 1017;
+constexpr int kHeaderMarkerLength = sizeof kHeaderMarker - 1;
+// The last place at which a marker is looked for, one short of where it would
+// end the scanned bytes: a marker that starts at byte 1018 or later is not
+// taken, and its file's offsets count from byte 0.
+constexpr int kLastHeaderStart = kHeaderScanLength - kHeaderMarkerLength - 1;
 
 // Bytes before the marker are allowed: the window then starts at the
 // marker, and every offset in the file counts from there.

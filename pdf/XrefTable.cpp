@@ -12,6 +12,7 @@
 #include "PdfStream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -70,7 +71,7 @@ void XrefTable::load(PdfStream* newSource)
 {
     source = newSource;
     headerOffset = static_cast<int32_t>(source->windowStart());
-    source->seek(0, 2);
+    source->seek(0, SEEK_END);
     fileLength = source->position();
     maxTableSize = std::max(int64_t(fileLength) / kFileBytesPerEntry, kMinTableSize);
     maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
