@@ -1,27 +1,26 @@
 // FileWindowStream: a buffered window over the input file, from a start
-// offset, either exactly a length long or running to the end of the file. Every
-// window of one document shares the one C stdio file, so every refill seeks
-// first: windows may be read in any interleaving.
+// offset, either exactly a length long or running to the end of the file.
+// Every window of one document reads the one InputSource by position, so
+// windows may be read in any interleaving.
 #ifndef CORVEX_PDF_FILEWINDOWSTREAM_H
 #define CORVEX_PDF_FILEWINDOWSTREAM_H
 
 #include "PdfObject.h"
 #include "PdfStream.h"
 
-#include <cstdio>
 #include <memory>
+
+class InputSource;
 
 class FileWindowStream : public PdfStream
 {
 public:
-    // file is not owned; dictionaryObject is copied (Null for windows that
-    // belong to no stream object). A length of 0 runs to the end of the file.
-    FileWindowStream(FILE* file, uint32_t start, uint32_t length,
-                     const PdfObject& dictionaryObject);
-    // With WindowEnd::Exact a length of 0 is an empty window; with
+    // source is not owned and must outlive the window; dictionaryObject is
+    // copied (Null for windows that belong to no stream object). With
+    // WindowEnd::Exact a length of 0 is an empty window; with
     // WindowEnd::EndOfFile the length is not used.
-    FileWindowStream(FILE* file, uint32_t start, uint32_t length, const PdfObject& dictionaryObject,
-                     WindowEnd end);
+    FileWindowStream(InputSource& source, uint32_t start, uint32_t length,
+                     const PdfObject& dictionaryObject, WindowEnd end);
     ~FileWindowStream() override;
 
     void rewind() override;
@@ -39,13 +38,15 @@ public:
 
 private:
     bool refill();
+    // Reading goes on from filePosition, with a small first refill.
+    void moveTo(uint32_t filePosition);
     // want, cut to what is left of the window from bufferPosition.
     size_t clipToWindow(size_t want) const;
-    // Up to want bytes of the file from bufferPosition; every read seeks first.
+    // Up to want bytes of the file from bufferPosition.
     size_t readAt(uint8_t* into, size_t want);
 
     PdfObject dictionaryObject;
-    FILE* file;
+    InputSource& source;
     uint32_t start;
     uint32_t length; // 0 when the window runs to the end of the file
     bool toEndOfFile;

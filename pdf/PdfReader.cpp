@@ -9,7 +9,6 @@
 #include "PdfObject.h"
 #include "XrefTable.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +25,7 @@ constexpr int kLastHeaderStart = kHeaderScanLength - kHeaderMarkerLength - 1;
 
 // Bytes before the marker are allowed: the window then starts at the
 // marker, and every offset in the file counts from there.
-void scanHeader(PdfStream& window)
+void scanHeader(FileWindowStream& window)
 {
     unsigned char buffer[kHeaderScanLength + 1];
     for (int i = 0; i < kHeaderScanLength; ++i) {
@@ -52,14 +51,15 @@ PdfReader::~PdfReader()
 
 void PdfReader::open(const char* path)
 {
-    file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        throw CPdfException(formatMessage(PdfMessages::CantOpenFile, path, errno));
+    close();
+    int error = input.open(path);
+    if (error != 0) {
+        throw CPdfException(formatMessage(PdfMessages::CantOpenFile, path, error));
     }
     try {
         PdfObject noDictionary;
         noDictionary.setNull();
-        window = new FileWindowStream(file, 0, 0, noDictionary, WindowEnd::EndOfFile);
+        window = new FileWindowStream(input, 0, 0, noDictionary, WindowEnd::EndOfFile);
         scanHeader(*window);
         xref = new XrefTable();
         xref->load(window);
@@ -78,9 +78,6 @@ void PdfReader::close()
         window->release();
         window = nullptr;
     }
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    input.close();
     isOpen = false;
 }

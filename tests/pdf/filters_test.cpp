@@ -306,7 +306,8 @@ TEST(FiltersTest, LengthBeyondTheFile)
     pdftest::TempFile file(flate);
     // Whole data, declared far too long: decoded normally, no giant copy.
     {
-        PdfStream* window = new FileWindowStream(file.file, 0, 0x7FFFFFFF, PdfObject());
+        PdfStream* window =
+            new FileWindowStream(file.source, 0, 0x7FFFFFFF, PdfObject(), WindowEnd::Exact);
         InflateStream stream(window, 1, 1, 1, 8);
         EXPECT_TRUE(drain(stream) == content);
     }
@@ -314,7 +315,8 @@ TEST(FiltersTest, LengthBeyondTheFile)
     // 0xFF padding, then the end.
     {
         pdftest::TempFile half(flate.substr(0, flate.size() / 2));
-        PdfStream* window = new FileWindowStream(half.file, 0, 0x7FFFFFFF, PdfObject());
+        PdfStream* window =
+            new FileWindowStream(half.source, 0, 0x7FFFFFFF, PdfObject(), WindowEnd::Exact);
         PdfStream* stream = new InflateStream(window, 1, 1, 1, 8);
         std::string out = drain(*stream);
         ASSERT_GE(out.size(), 2048u);
@@ -330,8 +332,9 @@ TEST(FiltersTest, LengthBeyondTheFile)
             bytes({0x78, 0x01, 0x01, 1000 & 0xFF, 1000 >> 8, ~1000 & 0xFF, (~1000 >> 8) & 0xFF}) +
             "0123456789";
         pdftest::TempFile shortStored(data);
-        PdfStream* window = new FileWindowStream(shortStored.file, 0,
-                                                 static_cast<uint32_t>(data.size() + 990), PdfObject());
+        PdfStream* window =
+            new FileWindowStream(shortStored.source, 0, static_cast<uint32_t>(data.size() + 990),
+                                 PdfObject(), WindowEnd::Exact);
         InflateStream stream(window, 1, 1, 1, 8);
         EXPECT_TRUE(drain(stream) == "0123456789" + std::string(990, '\xFF'));
     }
