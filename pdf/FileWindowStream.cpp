@@ -15,7 +15,7 @@ constexpr size_t kLargestChunk = 64 * 1024;
 
 FileWindowStream::FileWindowStream(InputSource& source, uint32_t start, uint32_t length,
                                    const PdfObject& dictionaryObject, WindowEnd end)
-    : dictionaryObject(dictionaryObject), source(source), start(start),
+    : dictionaryObject(dictionaryObject), input(source), start(start),
       length(end == WindowEnd::Exact ? length : 0), toEndOfFile(end == WindowEnd::EndOfFile),
       bufferPosition(start), nextChunk(kFirstChunk)
 {
@@ -43,7 +43,7 @@ size_t FileWindowStream::clipToWindow(size_t want) const
 
 size_t FileWindowStream::readAt(uint8_t* into, size_t want)
 {
-    return source.readAt(bufferPosition, into, want);
+    return input.readAt(bufferPosition, into, want);
 }
 
 bool FileWindowStream::refill()
@@ -112,7 +112,7 @@ PdfDictionary* FileWindowStream::dictionary()
                                                               : nullptr;
 }
 
-uint32_t FileWindowStream::position()
+uint32_t FileWindowStream::position() const
 {
     return bufferPosition + static_cast<uint32_t>(readIndex);
 }
@@ -120,9 +120,7 @@ uint32_t FileWindowStream::position()
 void FileWindowStream::seek(int32_t offset, int origin)
 {
     const int64_t here = position();
-    const int64_t from = origin == SEEK_END   ? int64_t(source.size())
-                         : origin == SEEK_CUR ? here
-                                              : 0;
+    const int64_t from = origin == SEEK_END ? int64_t(input.size()) : origin == SEEK_CUR ? here : 0;
     const int64_t target = from + offset;
     // A place before the start of the file is refused, as fseek refuses it.
     moveTo(static_cast<uint32_t>(target < 0 ? here : target));
@@ -136,11 +134,6 @@ void FileWindowStream::moveTo(uint32_t filePosition)
     nextChunk = kFirstChunk;
 }
 
-uint32_t FileWindowStream::windowStart()
-{
-    return start;
-}
-
 void FileWindowStream::shiftWindow(int32_t delta)
 {
     start += static_cast<uint32_t>(delta);
@@ -149,13 +142,9 @@ void FileWindowStream::shiftWindow(int32_t delta)
     endIndex = 0;
 }
 
-uint32_t FileWindowStream::windowLength()
+FileWindowStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
+                                               const PdfObject& windowDictionary,
+                                               WindowEnd end) const
 {
-    return length;
-}
-
-PdfStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
-                                        const PdfObject& windowDictionary, WindowEnd end)
-{
-    return new FileWindowStream(source, windowStart, windowLength, windowDictionary, end);
+    return new FileWindowStream(input, windowStart, windowLength, windowDictionary, end);
 }

@@ -5,6 +5,8 @@
 
 #include "ByteSliceStream.h"
 #include "CPdfException.h"
+#include "FileWindowStream.h"
+#include "InputSource.h"
 #include "ObjectStreamBytes.h"
 #include "ObjectStreamCache.h"
 #include "PdfMessages.h"
@@ -67,12 +69,11 @@ XrefTable::~XrefTable()
     trailer.clear();
 }
 
-void XrefTable::load(PdfStream* newSource)
+void XrefTable::load(FileWindowStream* documentWindow)
 {
-    source = newSource;
-    headerOffset = static_cast<int32_t>(source->windowStart());
-    source->seek(0, SEEK_END);
-    fileLength = source->position();
+    document = documentWindow;
+    headerOffset = static_cast<int32_t>(document->windowStart());
+    fileLength = static_cast<uint32_t>(document->source().size());
     maxTableSize = std::max(int64_t(fileLength) / kFileBytesPerEntry, kMinTableSize);
     maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
 
@@ -215,9 +216,7 @@ PdfStream* XrefTable::probeWindow(int64_t position)
         wantedEnd > probeBlockStart + int64_t(probeBlock.size())) {
         size_t size = static_cast<size_t>(std::min<int64_t>(kProbeBlock, fileLength - position));
         probeBlock.resize(size);
-        PdfStream* block = openExactWindow(position, int64_t(size));
-        probeBlock.resize(block->readBytes(probeBlock.data(), size));
-        block->release();
+        probeBlock.resize(document->source().readAt(uint64_t(position), probeBlock.data(), size));
         probeBlockStart = position;
     }
     const uint8_t* begin = probeBlock.data() + (position - probeBlockStart);
@@ -267,7 +266,7 @@ int64_t XrefTable::objectEnd(int64_t position)
     return i < objectStarts.size() ? objectStarts[i].position : int64_t(fileLength);
 }
 
-PdfStream* XrefTable::openObjectWindow(int64_t offset)
+FileWindowStream* XrefTable::openObjectWindow(int64_t offset)
 {
     int64_t position = int64_t(headerOffset) + offset;
     if (position < 0 || position >= int64_t(fileLength)) {
@@ -280,12 +279,12 @@ PdfStream* XrefTable::openObjectWindow(int64_t offset)
     return openExactWindow(position, end - position);
 }
 
-PdfStream* XrefTable::openExactWindow(int64_t position, int64_t length)
+FileWindowStream* XrefTable::openExactWindow(int64_t position, int64_t length)
 {
     PdfObject noDictionary;
     noDictionary.setNull();
-    return source->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(length),
-                              noDictionary, WindowEnd::Exact);
+    return document->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(length),
+                                noDictionary, WindowEnd::Exact);
 }
 
 const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+class FileWindowStream;
 class PdfParser;
 class PdfStream;
 class ObjectStreamCache;
@@ -42,8 +43,10 @@ public:
     XrefTable(const XrefTable&) = delete;
     XrefTable& operator=(const XrefTable&) = delete;
 
-    // Reads every cross-reference section of the Prev chain. Only PdfReader::open calls it.
-    void load(PdfStream* source);
+    // Reads every cross-reference section of the Prev chain from the document
+    // window (the whole file from the "%PDF-" marker on), which must outlive
+    // the table. Only PdfReader::open calls it.
+    void load(FileWindowStream* document);
 
     // out (None) becomes the object, or Null when there is no such object.
     void fetch(int32_t num, int32_t gen, PdfObject& out);
@@ -107,11 +110,11 @@ private:
                               int64_t count);
     void readHybridStream(int64_t offset);
     void growTable(int64_t size);
-    PdfStream* openWindowAt(int64_t offset);
+    FileWindowStream* openWindowAt(int64_t offset);
     // A window for the object at offset that ends at its objectEnd.
-    PdfStream* openObjectWindow(int64_t offset);
+    FileWindowStream* openObjectWindow(int64_t offset);
     // A window of length bytes of the file from the absolute position.
-    PdfStream* openExactWindow(int64_t position, int64_t length);
+    FileWindowStream* openExactWindow(int64_t position, int64_t length);
     void gatherObjectStarts();
     bool isObjectStart(size_t index);
     // The bytes at position that tell whether an object starts there.
@@ -119,7 +122,7 @@ private:
     // Whether the object streams' decodings have used up their bound.
     bool objectStreamDecodingSpent() const;
 
-    PdfStream* source = nullptr;
+    FileWindowStream* document = nullptr;
     std::vector<XrefEntry> entryTable;
     std::unique_ptr<ObjectStreamCache> objectCache;
     std::shared_ptr<const ObjectStreamBytes> bytesCache;

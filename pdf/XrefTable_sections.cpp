@@ -13,6 +13,7 @@
 #include "XrefTable.h"
 
 #include "CPdfException.h"
+#include "FileWindowStream.h"
 #include "PdfMessages.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
@@ -60,7 +61,7 @@ int32_t readStreamField(PdfStream& data, int32_t width)
 
 } // namespace
 
-PdfStream* XrefTable::openWindowAt(int64_t offset)
+FileWindowStream* XrefTable::openWindowAt(int64_t offset)
 {
     // An offset outside the file gives an empty window: the caller then
     // meets the end of the data and reports its own parse message.
@@ -70,8 +71,8 @@ PdfStream* XrefTable::openWindowAt(int64_t offset)
     }
     PdfObject noDictionary;
     noDictionary.setNull();
-    return source->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary,
-                              WindowEnd::EndOfFile);
+    return document->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary,
+                                WindowEnd::EndOfFile);
 }
 
 void XrefTable::growTable(int64_t size)
@@ -84,14 +85,14 @@ void XrefTable::growTable(int64_t size)
 int64_t XrefTable::findStartXref()
 {
     if (fileLength >= uint32_t(kTailLength)) {
-        source->seek(-kTailLength, SEEK_END);
+        document->seek(-kTailLength, SEEK_END);
     } else {
-        source->seek(0, SEEK_SET);
+        document->seek(0, SEEK_SET);
     }
     char tail[kTailLength + 1];
     int32_t n = 0;
     while (n < kTailLength) {
-        int c = source->nextByte();
+        int c = document->nextByte();
         if (c < 0) {
             break;
         }
