@@ -13,7 +13,6 @@
 #ifndef CORVEX_MERGE_PDFMERGER_H
 #define CORVEX_MERGE_PDFMERGER_H
 
-#include "CompressedObjectCache.h"
 #include "FingerprintTable.h"
 #include "InputFile.h"
 #include "ObjectTextScanner.h"
@@ -184,8 +183,6 @@ private:
     XrefTable* secondXref = nullptr;
     const std::vector<XrefEntry>* firstEntries = nullptr;
     const std::vector<XrefEntry>* secondEntries = nullptr;
-    CompressedObjectCache compressed1;
-    CompressedObjectCache compressed2;
     int32_t count1 = 0;
     int32_t count2 = 0;
     int32_t firstRoot = 0;

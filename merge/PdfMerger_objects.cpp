@@ -171,8 +171,7 @@ bool PdfMerger::readObjectText(InputFile& file, int32_t n, XrefTable* xref,
             text.header.numberEnd = text.bytes.size();
             text.bytes += " 0 obj\r";
             text.header.objEnd = text.bytes.size() - 1;
-            CompressedObjectCache& cache = xref == firstXref ? compressed1 : compressed2;
-            if (!cache.text(n, text.bytes)) {
+            if (!xref->compressedObjectText(n, text.bytes)) {
                 text.bytes.clear();
                 return false;
             }

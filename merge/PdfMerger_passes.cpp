@@ -20,13 +20,11 @@ void PdfMerger::openInputs(const char* first, const char* second, const std::str
     firstEntries = &firstXref->entries();
     firstRoot = firstXref->rootNum;
     firstInfo = firstXref->infoNum;
-    compressed1.reset(firstXref);
     secondReader.open(second);
     secondXref = secondReader.xref;
     secondEntries = &secondXref->entries();
     secondRoot = secondXref->rootNum;
     secondInfo = secondXref->infoNum;
-    compressed2.reset(secondXref);
 
     printProgress(MergeMessages::AppendingFile);
     if (outputPath.compare(0, std::strlen(MergeMessages::TemporaryPrefix),
@@ -164,8 +162,6 @@ void PdfMerger::closeAll()
         std::fclose(temporaryFile);
         temporaryFile = nullptr;
     }
-    compressed1.reset(nullptr);
-    compressed2.reset(nullptr);
     firstReader.close();
     secondReader.close();
     firstXref = secondXref = nullptr;
@@ -194,8 +190,6 @@ void PdfMerger::runMerge(const char* first, const char* second, const std::strin
     writeTrailer(xrefOffset);
     inputFile1.close();
     inputFile2.close();
-    compressed1.reset(nullptr);
-    compressed2.reset(nullptr);
     firstReader.close();
     secondReader.close();
     outputFile.close();
