@@ -372,8 +372,11 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t str
 {
     decodedNow = false;
     std::shared_ptr<const ObjectStreamBytes> kept = decodedStreams.find(streamNumber);
-    if (kept || contains(streamsBeingBuilt, streamNumber)) {
+    if (kept) {
         return kept;
+    }
+    if (contains(streamsBeingBuilt, streamNumber)) {
+        return nullptr;
     }
     InProgress building(streamsBeingBuilt, streamNumber);
     auto decoded = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);

@@ -1,6 +1,8 @@
 // XrefTable: the cross-reference of one opened input. It maps object numbers
 // to places in the file (or in object streams), keeps the newest trailer and
-// its Root and Info references, and hands out objects by number (fetch).
+// its Root and Info references, and hands out objects by number (fetch). The
+// object streams it decodes are kept in its one ObjectStreamCache, which
+// serves both fetch and the member texts the merge copies.
 #ifndef CORVEX_PDF_XREFTABLE_H
 #define CORVEX_PDF_XREFTABLE_H
 
