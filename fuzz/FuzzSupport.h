@@ -1,9 +1,10 @@
 // What the fuzz targets share: a private folder for the files a run writes,
-// and a byte source over the fuzz input in memory.
+// and the fuzz input opened as a file of that folder.
 #ifndef CORVEX_FUZZ_FUZZSUPPORT_H
 #define CORVEX_FUZZ_FUZZSUPPORT_H
 
 #include "FileWindowStream.h"
+#include "InputSource.h"
 #include "PdfObject.h"
 #include "PdfStream.h"
 
@@ -50,7 +51,8 @@ public:
     }
 
     // Every file name the targets use, so that the folder can be emptied.
-    static constexpr const char* names[] = {"input.pdf", "first.pdf", "second.pdf", "output.pdf"};
+    static constexpr const char* names[] = {"input.pdf", "parsed.pdf", "first.pdf", "second.pdf",
+                                            "output.pdf"};
 
 private:
     ScratchFolder()
@@ -68,35 +70,31 @@ private:
     std::string root;
 };
 
-// A FILE over a copy of the bytes in memory, so that the parser can open file
-// windows (stream data) without touching the disk.
-class MemoryFile
+// The bytes as a file of the scratch folder, opened as an input source, so
+// that the parser can open file windows (stream data) as it does on a file.
+class ScratchInput
 {
 public:
-    MemoryFile(const uint8_t* data, size_t size) : bytes(reinterpret_cast<const char*>(data), size)
+    ScratchInput(const uint8_t* data, size_t size)
     {
-        // fmemopen refuses an empty buffer; one byte that reads as nothing stands in.
-        file =
-            bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(&bytes[0], bytes.size(), "rb");
-        if (file == nullptr) {
+        std::string path = ScratchFolder::instance().write("parsed.pdf", data, size);
+        if (source.open(path.c_str()) != 0) {
             std::abort();
         }
     }
-    ~MemoryFile() { std::fclose(file); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
+    ScratchInput(const ScratchInput&) = delete;
+    ScratchInput& operator=(const ScratchInput&) = delete;
 
     // A window over the whole file, as a document window is made (count 1).
-    PdfStream* openWhole() const
+    FileWindowStream* openWhole()
     {
         PdfObject noDictionary;
         noDictionary.setNull();
-        return new FileWindowStream(file, 0, 0, noDictionary, WindowEnd::EndOfFile);
+        return new FileWindowStream(source, 0, 0, noDictionary, WindowEnd::EndOfFile);
     }
 
 private:
-    std::string bytes;
-    FILE* file;
+    InputSource source;
 };
 
 // Reads a stream to its end, mixing the three ways callers read one.

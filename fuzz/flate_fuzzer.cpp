@@ -2,13 +2,13 @@
 // says whether the stream's Length claims more than its data (bit 0); the next
 // 16 bytes are the decoding parameters (Predictor, Columns, Colors,
 // BitsPerComponent, each a little-endian 32-bit integer, so that 0, negative
-// and 2^31 values come up); the rest is the compressed data, read as a
-// stream's window. The decoded data is read to its end.
+// and 2^31 values come up); the rest is the compressed data, which the decoder
+// takes for a stream's data of the claimed length. The decoded data is read to
+// its end.
 #include "ByteSliceStream.h"
 #include "FuzzSupport.h"
-#include "InflateStream.h"
-#include "PdfObject.h"
 #include "PdfStream.h"
+#include "StreamFilters.h"
 
 #include <cstdint>
 
@@ -25,22 +25,6 @@ int32_t parameter(const uint8_t* data, size_t index)
     return static_cast<int32_t>(value);
 }
 
-// The compressed data as a raw window of declaredLength bytes, which may
-// claim more than there is (a Length past the end of the file).
-class CompressedWindow : public ByteSliceStream
-{
-public:
-    CompressedWindow(const uint8_t* begin, const uint8_t* end, uint32_t declaredLength)
-        : ByteSliceStream(begin, end), declaredLength(declaredLength)
-    {
-    }
-
-    uint32_t windowLength() override { return declaredLength; }
-
-private:
-    uint32_t declaredLength;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,9 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* compressed = data + kHeaderBytes;
     size_t length = size - kHeaderBytes;
     uint32_t declared = (data[0] & 1) != 0 ? UINT32_MAX : static_cast<uint32_t>(length);
-    PdfStream* window = new CompressedWindow(compressed, compressed + length, declared);
-    InflateStream* decoder = new InflateStream(window, parameter(data, 0), parameter(data, 1),
-                                               parameter(data, 2), parameter(data, 3));
+    PdfStream* window = new ByteSliceStream(compressed, compressed + length);
+    FlateParameters parameters;
+    parameters.predictor = parameter(data, 0);
+    parameters.columns = parameter(data, 1);
+    parameters.colors = parameter(data, 2);
+    parameters.bitsPerComponent = parameter(data, 3);
+    PdfStream* decoder = makeFlateDecoder(window, declared, parameters);
     fuzz::drain(*decoder);
     decoder->release();
     return 0;

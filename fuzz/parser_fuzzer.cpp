@@ -2,7 +2,7 @@
 // engine's own scanner of object texts over the same bytes:
 // - the token loop (PdfParser::readToken) to the end of the input;
 // - the object loop (getObject) to the end of the input, each stream read to
-//   its end (the bytes are a file in memory, so stream windows open);
+//   its end (the bytes are written to a file, so stream windows open);
 // - the object text scanner: the header, the head up to "stream" or "endobj"
 //   with its references, the entries of the first dictionary.
 #include "CPdfException.h"
@@ -23,9 +23,8 @@ bool beyondInput(size_t rounds, size_t size)
     return rounds > size + 2;
 }
 
-void tokenLoop(const uint8_t* data, size_t size)
+void tokenLoop(fuzz::ScratchInput& file, size_t size)
 {
-    fuzz::MemoryFile file(data, size);
     PdfStream* source = file.openWhole();
     size_t rounds = 0;
     for (;;) {
@@ -41,9 +40,8 @@ void tokenLoop(const uint8_t* data, size_t size)
     source->release();
 }
 
-void objectLoop(const uint8_t* data, size_t size)
+void objectLoop(fuzz::ScratchInput& file, size_t size)
 {
-    fuzz::MemoryFile file(data, size);
     try {
         PdfParser parser(nullptr, file.openWhole());
         size_t rounds = 0;
@@ -99,8 +97,9 @@ void scanObjectText(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    tokenLoop(data, size);
-    objectLoop(data, size);
+    fuzz::ScratchInput file(data, size);
+    tokenLoop(file, size);
+    objectLoop(file, size);
     scanObjectText(data, size);
     return 0;
 }

@@ -1,6 +1,6 @@
-// FileSystem: the few file operations that the C library does not give
-// portably: 64-bit positions, exclusive creation, file identity and the
-// atomic replacement of one file by another. The platform parts live in
+// FileSystem: the few file operations of the job frame that the C library
+// does not give portably: exclusive creation, file identity and the atomic
+// replacement of one file by another. The platform parts live in
 // platform/FileSystemPosix.cpp and platform/FileSystemWindows.cpp, the only
 // places where a platform header enters the engine; one of them is built.
 #ifndef CORVEX_MERGE_FILESYSTEM_H
@@ -11,14 +11,6 @@
 #include <string>
 
 namespace FileSystem {
-bool seek(FILE* file, uint64_t position, int origin);
-uint64_t tell(FILE* file);
-// Reads up to count bytes from position on; fewer only at the end of the file
-// or on an error. Where the platform has pread this is one system call and
-// leaves the file's position alone (the file must be unbuffered, since stdio
-// would not see the read); elsewhere it seeks and reads.
-size_t readAt(FILE* file, uint64_t position, void* into, size_t count);
-
 // Creates path for writing ("wb") only when no file of that name exists;
 // null with errno set otherwise.
 FILE* createExclusive(const char* path);

@@ -3,25 +3,17 @@
 // in the raw text as the objects are written.
 #include "MergeInput.h"
 
-#include "CPdfException.h"
-#include "FormatMessage.h"
 
-void MergeInput::open(const std::string& path, const char* rawOpenError)
+void MergeInput::open(const std::string& path)
 {
     close();
     filePath = path;
     reader.open(path.c_str());
     table = reader.xref;
-    compressed.reset(table);
-    if (!raw.open(path.c_str())) {
-        throw CPdfException(formatMessage(rawOpenError, path.c_str(), raw.errorNumber));
-    }
 }
 
 void MergeInput::close()
 {
-    raw.close();
-    compressed.reset(nullptr);
     reader.close();
     table = nullptr;
     outlineFound = false;
@@ -114,6 +106,6 @@ int32_t MergeInput::pageCount()
 std::string MergeInput::readBytes(uint64_t position, size_t count)
 {
     std::string bytes;
-    raw.read(position, count, bytes);
+    reader.source().read(position, count, bytes);
     return bytes;
 }

@@ -7,8 +7,7 @@
 #ifndef CORVEX_MERGE_MERGEINPUT_H
 #define CORVEX_MERGE_MERGEINPUT_H
 
-#include "CompressedObjectCache.h"
-#include "InputFile.h"
+#include "InputSource.h"
 #include "ObjectText.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
@@ -34,9 +33,7 @@ public:
     MergeInput& operator=(const MergeInput&) = delete;
 
     // Opens and reads the cross-reference; throws the reader's refusal.
-    // rawOpenError: the message (with the path and error number) when the
-    // file cannot be opened a second time for the raw reads.
-    void open(const std::string& path, const char* rawOpenError);
+    void open(const std::string& path);
     void close();
 
     const std::string& path() const { return filePath; }
@@ -77,7 +74,7 @@ public:
 
     // The first bytes of the file from position on (for the header).
     std::string readBytes(uint64_t position, size_t count);
-    uint64_t fileSize() const { return raw.size(); }
+    uint64_t fileSize() { return reader.source().size(); }
 
 private:
     bool readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
@@ -88,8 +85,6 @@ private:
     std::string filePath;
     PdfReader reader;
     XrefTable* table = nullptr;
-    InputFile raw;
-    CompressedObjectCache compressed;
     bool outlineFound = false;
     OutlineEnds outline;
     int32_t pagesRootNumber = 0;

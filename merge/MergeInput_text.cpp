@@ -40,7 +40,7 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
         // before it has none (and searching on would cost the rest of the
         // file for every such object).
         uint64_t limit = std::min<uint64_t>(
-            static_cast<uint64_t>(table->objectEnd(static_cast<int64_t>(position))), raw.size());
+            static_cast<uint64_t>(table->objectEnd(static_cast<int64_t>(position))), fileSize());
         if (readInUseText(n, position, limit, text, neededBodies)) {
             return true;
         }
@@ -62,7 +62,7 @@ bool MergeInput::readCompressedText(int32_t n, ObjectText& text)
     text.header.numberEnd = text.bytes.size();
     text.bytes += " 0 obj\r";
     text.header.objEnd = text.bytes.size() - 1;
-    if (!compressed.text(n, text.bytes)) {
+    if (!table->compressedObjectText(n, text.bytes)) {
         text.bytes.clear();
         return false;
     }
@@ -98,6 +98,7 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
     if (position >= limit) {
         return false;
     }
+    InputSource& raw = reader.source();
     // The object's text lies before limit, the next object's start: bytes
     // read beyond it are not scanned.
     uint64_t available = limit - position;
@@ -137,7 +138,7 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
         }
         size_t dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
         int64_t length = streamLength(head);
-        endobjPosition = InputFile::NotFound;
+        endobjPosition = InputSource::NotFound;
         if (length >= 0 && static_cast<uint64_t>(dataStart + length) <= available) {
             // Look past the data without reading it: the data may not be needed.
             uint64_t dataEnd = position + dataStart + static_cast<uint64_t>(length);
@@ -149,14 +150,14 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
             }
             if (probe.compare(pos, sizeof Endstream - 1, Endstream) == 0) {
                 uint64_t found = raw.find(dataEnd + pos + sizeof Endstream - 1, Endobj, limit);
-                if (found != InputFile::NotFound) {
+                if (found != InputSource::NotFound) {
                     endobjPosition = found - EndobjLastByte;
                 }
             }
         }
-        if (endobjPosition == InputFile::NotFound) {
+        if (endobjPosition == InputSource::NotFound) {
             uint64_t found = raw.find(position + dataStart, Endobj, limit);
-            if (found == InputFile::NotFound) {
+            if (found == InputSource::NotFound) {
                 return false;
             }
             endobjPosition = found - EndobjLastByte;

@@ -46,8 +46,8 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
 
 void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
 {
-    first.open(request.first, MergeMessages::File1OpenError);
-    second.open(request.second, MergeMessages::File2OpenError);
+    first.open(request.first);
+    second.open(request.second);
 
     console.printProgress(MergeMessages::AppendingFile);
     if (request.isInPlace()) {

@@ -8,8 +8,6 @@ namespace MergeMessages {
 // Thrown by the job frame and the merge passes
 constexpr const char* WrongOutputArgument =
     "Wrong program parameteres in output file, must precede with -o";
-constexpr const char* File1OpenError = "File1 open error: '%s', err no: %d";
-constexpr const char* File2OpenError = "File2 open error: '%s', err no: %d";
 constexpr const char* FileOutputError = "File output error: '%s', err no: %d";
 constexpr const char* FindInFileError = "FindInFile error\r\n";
 // Refusals and failures this engine adds to the ones above

@@ -1,46 +1,27 @@
 #include "ObjectTextScanner.h"
 
+#include "PdfCharacterClasses.h"
+
 #include <charconv>
 #include <cstring>
 
 namespace ObjectTextScanner {
 
-namespace {
-// Byte classes of the PDF syntax, looked up once per byte.
-constexpr uint8_t WhiteClass = 1;
-constexpr uint8_t DelimiterClass = 2;
-
-struct ByteClasses
-{
-    uint8_t of[256] = {};
-    ByteClasses()
-    {
-        for (uint8_t byte : {' ', '\r', '\n', '\t', '\f', '\0'}) {
-            of[byte] = WhiteClass;
-        }
-        for (uint8_t byte : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) {
-            of[byte] = DelimiterClass;
-        }
-    }
-};
-const ByteClasses classes;
-} // namespace
-
 bool isWhiteSpace(uint8_t byte)
 {
-    return classes.of[byte] == WhiteClass;
+    return PdfCharacterClasses::isWhiteSpace(byte);
 }
 
 bool isDelimiter(uint8_t byte)
 {
-    return classes.of[byte] == DelimiterClass;
+    return PdfCharacterClasses::isDelimiter(byte);
 }
 
 // A regular run (a name's body, a number, a keyword) ends at white space or a
 // delimiter; when it reaches the end of the text it is only complete atEnd.
 static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool atEnd)
 {
-    while (pos < length && classes.of[text[pos]] == 0) {
+    while (pos < length && PdfCharacterClasses::isRegular(text[pos])) {
         ++pos;
     }
     return pos < length || atEnd;

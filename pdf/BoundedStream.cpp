@@ -10,6 +10,7 @@ BoundedStream::BoundedStream(PdfStream* input, const PdfObject& dictionaryObject
 
 BoundedStream::~BoundedStream() = default;
 
+// The view passes on its input as it stands; it has no start of its own.
 void BoundedStream::rewind() {}
 
 int BoundedStream::nextByte()
@@ -44,28 +45,4 @@ PdfDictionary* BoundedStream::dictionary()
 {
     return dictionaryObject.kind == PdfObjectKind::Dictionary ? dictionaryObject.value.dictionary
                                                               : nullptr;
-}
-
-uint32_t BoundedStream::position()
-{
-    return input->position();
-}
-
-void BoundedStream::seek(int32_t, int) {}
-
-uint32_t BoundedStream::windowStart()
-{
-    return 0;
-}
-
-void BoundedStream::shiftWindow(int32_t) {}
-
-uint32_t BoundedStream::windowLength()
-{
-    return 0;
-}
-
-PdfStream* BoundedStream::openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd)
-{
-    return nullptr;
 }

@@ -18,13 +18,6 @@ public:
     int nextByte() override;
     int peekByte() override;
     PdfDictionary* dictionary() override;
-    uint32_t position() override;
-    void seek(int32_t offset, int origin) override;
-    uint32_t windowStart() override;
-    void shiftWindow(int32_t delta) override;
-    uint32_t windowLength() override;
-    PdfStream* openWindow(uint32_t start, uint32_t length, const PdfObject& dictionaryObject,
-                          WindowEnd end) override;
     size_t readBytes(uint8_t* buffer, size_t count) override;
 
 private:

@@ -10,6 +10,11 @@ CPdfException& CPdfException::operator=(const CPdfException& other) = default;
 
 CPdfException::~CPdfException() = default;
 
+const char* CPdfException::what() const noexcept
+{
+    return text.c_str();
+}
+
 const char* CPdfException::message() const
 {
     return text.c_str();

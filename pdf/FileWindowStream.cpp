@@ -1,6 +1,9 @@
 #include "FileWindowStream.h"
 
+#include "InputSource.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -10,27 +13,19 @@ constexpr size_t kFirstChunk = 512;
 constexpr size_t kLargestChunk = 64 * 1024;
 } // namespace
 
-FileWindowStream::FileWindowStream(FILE* file, uint32_t start, uint32_t length,
-                                   const PdfObject& dictionaryObject)
-    : FileWindowStream(file, start, length, dictionaryObject,
-                       length == 0 ? WindowEnd::EndOfFile : WindowEnd::Exact)
-{
-}
-
-FileWindowStream::FileWindowStream(FILE* file, uint32_t start, uint32_t length,
+FileWindowStream::FileWindowStream(InputSource& source, uint32_t start, uint32_t length,
                                    const PdfObject& dictionaryObject, WindowEnd end)
-    : dictionaryObject(dictionaryObject), file(file), start(start),
+    : dictionaryObject(dictionaryObject), input(source), start(start),
       length(end == WindowEnd::Exact ? length : 0), toEndOfFile(end == WindowEnd::EndOfFile),
       bufferPosition(start), nextChunk(kFirstChunk)
 {
-    rewind();
 }
 
 FileWindowStream::~FileWindowStream() = default;
 
 void FileWindowStream::rewind()
 {
-    seek(static_cast<int32_t>(start), SEEK_SET);
+    moveTo(start);
 }
 
 size_t FileWindowStream::clipToWindow(size_t want) const
@@ -48,10 +43,7 @@ size_t FileWindowStream::clipToWindow(size_t want) const
 
 size_t FileWindowStream::readAt(uint8_t* into, size_t want)
 {
-    if (want == 0 || fseek(file, static_cast<long>(bufferPosition), SEEK_SET) != 0) {
-        return 0;
-    }
-    return fread(into, 1, want, file);
+    return input.readAt(bufferPosition, into, want);
 }
 
 bool FileWindowStream::refill()
@@ -120,30 +112,26 @@ PdfDictionary* FileWindowStream::dictionary()
                                                               : nullptr;
 }
 
-uint32_t FileWindowStream::position()
+uint32_t FileWindowStream::position() const
 {
     return bufferPosition + static_cast<uint32_t>(readIndex);
 }
 
 void FileWindowStream::seek(int32_t offset, int origin)
 {
+    const int64_t here = position();
+    const int64_t from = origin == SEEK_END ? int64_t(input.size()) : origin == SEEK_CUR ? here : 0;
+    const int64_t target = from + offset;
+    // A place before the start of the file is refused, as fseek refuses it.
+    moveTo(static_cast<uint32_t>(target < 0 ? here : target));
+}
+
+void FileWindowStream::moveTo(uint32_t filePosition)
+{
+    bufferPosition = filePosition;
     readIndex = 0;
     endIndex = 0;
     nextChunk = kFirstChunk;
-    if (origin == SEEK_SET && offset >= 0) {
-        // Where the file stands between refills matters to no window, since
-        // every refill seeks first; so the position is only noted here.
-        bufferPosition = static_cast<uint32_t>(offset);
-        return;
-    }
-    fseek(file, offset, origin);
-    long now = ftell(file);
-    bufferPosition = now < 0 ? 0 : static_cast<uint32_t>(now);
-}
-
-uint32_t FileWindowStream::windowStart()
-{
-    return start;
 }
 
 void FileWindowStream::shiftWindow(int32_t delta)
@@ -154,13 +142,9 @@ void FileWindowStream::shiftWindow(int32_t delta)
     endIndex = 0;
 }
 
-uint32_t FileWindowStream::windowLength()
+FileWindowStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
+                                               const PdfObject& windowDictionary,
+                                               WindowEnd end) const
 {
-    return length;
-}
-
-PdfStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
-                                        const PdfObject& windowDictionary, WindowEnd end)
-{
-    return new FileWindowStream(file, windowStart, windowLength, windowDictionary, end);
+    return new FileWindowStream(input, windowStart, windowLength, windowDictionary, end);
 }

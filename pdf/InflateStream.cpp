@@ -1,7 +1,6 @@
 #include "InflateStream.h"
 
 #include "GrowingRead.h"
-#include "RowPredictor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,16 +11,11 @@ namespace {
 constexpr size_t kCopyChunk = 64 * 1024;
 } // namespace
 
-InflateStream::InflateStream(PdfStream* input, int32_t predictorValue, int32_t columns,
-                             int32_t colors, int32_t bitsPerComponent)
-    : input(input)
+InflateStream::InflateStream(PdfStream* input, uint32_t declaredLength) : input(input)
 {
     // Everything that can fail comes before zlib's state exists, which only
     // the destructor frees.
-    if (predictorValue != 1) {
-        predictor.reset(new RowPredictor(this, predictorValue, columns, colors, bitsPerComponent));
-    }
-    readCompressedCopy();
+    readCompressedCopy(declaredLength);
     zstream.next_in = compressed.empty() ? nullptr : compressed.data();
     zstream.avail_in = static_cast<uInt>(compressed.size());
     // A failed initialisation shows up as an empty stream.
@@ -36,9 +30,9 @@ InflateStream::~InflateStream()
     input->release();
 }
 
-void InflateStream::readCompressedCopy()
+void InflateStream::readCompressedCopy(uint32_t declaredLength)
 {
-    const size_t declared = input->windowLength();
+    const size_t declared = declaredLength;
     size_t got =
         readInGrowingPieces(compressed, declared, kCopyChunk, [this](uint8_t* to, size_t count) {
             return input->readBytes(to, count);
@@ -95,7 +89,7 @@ bool InflateStream::refill()
     return endIndex > 0;
 }
 
-int InflateStream::getRawChar()
+int InflateStream::nextByte()
 {
     if (readIndex == endIndex && !refill()) {
         return -1;
@@ -103,7 +97,15 @@ int InflateStream::getRawChar()
     return window[readIndex++];
 }
 
-size_t InflateStream::readRaw(uint8_t* buffer, size_t count)
+int InflateStream::peekByte()
+{
+    if (readIndex == endIndex && !refill()) {
+        return -1;
+    }
+    return window[readIndex];
+}
+
+size_t InflateStream::readBytes(uint8_t* buffer, size_t count)
 {
     size_t done = 0;
     while (done < count) {
@@ -118,57 +120,10 @@ size_t InflateStream::readRaw(uint8_t* buffer, size_t count)
     return done;
 }
 
-int InflateStream::nextByte()
-{
-    return predictor ? predictor->nextByte() : getRawChar();
-}
-
-int InflateStream::peekByte()
-{
-    if (predictor) {
-        return predictor->peekByte();
-    }
-    if (readIndex == endIndex && !refill()) {
-        return -1;
-    }
-    return window[readIndex];
-}
-
-size_t InflateStream::readBytes(uint8_t* buffer, size_t count)
-{
-    return predictor ? predictor->readBytes(buffer, count) : readRaw(buffer, count);
-}
-
+// The data is inflated once, as it is read: there is nothing to go back to.
 void InflateStream::rewind() {}
 
 PdfDictionary* InflateStream::dictionary()
 {
     return input->dictionary();
-}
-
-uint32_t InflateStream::position()
-{
-    return input->position();
-}
-
-void InflateStream::seek(int32_t, int) {}
-
-uint32_t InflateStream::windowStart()
-{
-    return input->windowStart();
-}
-
-void InflateStream::shiftWindow(int32_t delta)
-{
-    input->shiftWindow(delta);
-}
-
-uint32_t InflateStream::windowLength()
-{
-    return input->windowLength();
-}
-
-PdfStream* InflateStream::openWindow(uint32_t, uint32_t, const PdfObject&, WindowEnd)
-{
-    return nullptr;
 }

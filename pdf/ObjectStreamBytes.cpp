@@ -34,13 +34,14 @@ constexpr size_t kMaxDataLength = INT32_MAX;
 // beyond the 32-bit count.
 constexpr size_t kMaxExpansion = 8;
 constexpr size_t kMinDataBound = 1024 * 1024;
-// Streams are decoded again when the caches have dropped them, so objects
+// Streams are decoded again when the cache has dropped them, so objects
 // that alternate between several large streams could make every fetch a
 // whole decoding: quadratic work. A real file's decodings come to a few
 // times its streams' bytes (the corpus's and the benchmark's merges: at most
-// 1.2 times the file's size, 6.6 for a 2 KiB file); beyond this bound on all
-// of them, parsing a decoded stream whole counted as decoding it, no stream
-// is decoded any more (its members are unreadable).
+// 1.2 times the file's size, 3.4 for a 2 KiB file); beyond this bound on all
+// of them, parsing a member of a stream decoded earlier counted as decoding
+// its bytes, no stream is decoded and no member parsed any more (the members
+// are unreadable).
 constexpr uint64_t kMaxDecodings = 32;
 constexpr uint64_t kMinDecodingBound = 32 * 1024 * 1024;
 
@@ -133,6 +134,40 @@ void ObjectStreamBytes::readHeader(XrefTable& xref, PdfObject& streamObject)
     objectNumbers.swap(numbers);
     offsets.swap(memberOffsets);
     count = memberCount.value.integer;
+    findMemberSlices();
+}
+
+void ObjectStreamBytes::findMemberSlices()
+{
+    const int64_t length = dataLength();
+    // Reading stands at First after the header, then skips to member 0.
+    int64_t position = headerEnd();
+    if (offsets[0] > 0) {
+        position = std::min(position + offsets[0], length);
+    }
+    sliceBounds.reserve(size_t(count) + 1);
+    sliceBounds.push_back(static_cast<int32_t>(position));
+    for (int32_t i = 0; i < count; ++i) {
+        int64_t end = length;
+        if (i < count - 1) {
+            int64_t memberLength = int64_t(offsets[size_t(i) + 1]) - offsets[size_t(i)];
+            if (memberLength >= 0) {
+                end = std::min(position + memberLength, length);
+            }
+        }
+        sliceBounds.push_back(static_cast<int32_t>(end));
+        position = end;
+    }
+}
+
+bool ObjectStreamBytes::memberSlice(int32_t index, int32_t num, int64_t& start, int64_t& end) const
+{
+    if (index < 0 || index >= count || objectNumbers[size_t(index)] != num) {
+        return false;
+    }
+    start = sliceBounds[size_t(index)];
+    end = sliceBounds[size_t(index) + 1];
+    return true;
 }
 
 int32_t ObjectStreamBytes::headerEnd() const

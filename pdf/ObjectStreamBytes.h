@@ -1,7 +1,8 @@
 // ObjectStreamBytes: the decoded data of one object stream, header included,
-// with the member table of its header. The merge engine copies members from
-// it verbatim (XrefTable::compressedObjectBytes); the parsed cache is built
-// from the same bytes, so a stream is decoded once per cache.
+// with the member table of its header. It is decoded once and kept in the
+// table's ObjectStreamCache: fetch parses a member from its slice of the data
+// (memberSlice), and the merge engine copies a member's text verbatim
+// (bytesAt, through XrefTable::compressedObjectText).
 #ifndef CORVEX_PDF_OBJECTSTREAMBYTES_H
 #define CORVEX_PDF_OBJECTSTREAMBYTES_H
 
@@ -20,7 +21,7 @@ public:
     // cannot be had, or whose N, First or header pairs are unusable, gives an
     // empty member table (count 0). Decoding and parse errors pass through.
     ObjectStreamBytes(XrefTable& xref, int32_t streamNumber);
-    virtual ~ObjectStreamBytes();
+    ~ObjectStreamBytes();
     ObjectStreamBytes(const ObjectStreamBytes&) = delete;
     ObjectStreamBytes& operator=(const ObjectStreamBytes&) = delete;
 
@@ -28,6 +29,14 @@ public:
     // range lies within the data; null otherwise. The last member runs to the
     // end of the data.
     const uint8_t* bytesAt(int32_t index, int32_t num, int32_t& length) const;
+
+    // Where member index is parsed from, when its recorded number is num:
+    // [start, end) of the data. Each member is parsed from its own slice, so
+    // the parser's look-ahead never reaches the next member; the slices follow
+    // one another from the first member's offset, each as long as the offsets
+    // say, and the last member (or one whose length comes out negative
+    // because the offsets do not ascend) runs to the end of the data.
+    bool memberSlice(int32_t index, int32_t num, int64_t& start, int64_t& end) const;
 
     // A new byte source over data[start, end) (count 1, owned by the caller).
     // Both ends are clamped to the data.
@@ -52,6 +61,10 @@ public:
 
 private:
     void readHeader(XrefTable& xref, PdfObject& streamObject);
+    void findMemberSlices();
+
+    // Member i is parsed from [sliceBounds[i], sliceBounds[i + 1]).
+    std::vector<int32_t> sliceBounds;
 };
 
 #endif

@@ -1,68 +1,47 @@
-// ObjectStreamCache: parses every member of one object stream at once.
 #include "ObjectStreamCache.h"
 
 #include "ObjectStreamBytes.h"
-#include "PdfParser.h"
-#include "PdfStream.h"
-#include "XrefTable.h"
 
-#include <memory>
+#include <algorithm>
 
-ObjectStreamCache::ObjectStreamCache(XrefTable& xref, int32_t streamNumber,
-                                     const ObjectStreamBytes* decoded)
-    : streamNumber(streamNumber)
+namespace {
+// Bytes counted per member for its number and offset.
+constexpr size_t kMemberTableBytes = 8;
+} // namespace
+
+size_t ObjectStreamCache::bytesOf(const ObjectStreamBytes& decoded)
 {
-    if (decoded != nullptr && decoded->streamNumber == streamNumber) {
-        if (xref.chargeObjectStreamParse(decoded->data.size())) {
-            parseMembers(xref, *decoded);
-        }
-        return;
-    }
-    ObjectStreamBytes ownDecoding(xref, streamNumber);
-    parseMembers(xref, ownDecoding);
+    return decoded.data.size() + decoded.objectNumbers.size() * kMemberTableBytes;
 }
 
-ObjectStreamCache::~ObjectStreamCache() = default;
-
-void ObjectStreamCache::parseMembers(XrefTable& xref, const ObjectStreamBytes& decoded)
+std::shared_ptr<const ObjectStreamBytes> ObjectStreamCache::find(int32_t streamNumber)
 {
-    if (decoded.count <= 0) {
-        return;
+    if (lastUsed < entries.size() && entries[lastUsed].decoded->streamNumber == streamNumber) {
+        entries[lastUsed].lastUse = ++uses;
+        return entries[lastUsed].decoded;
     }
-    const std::vector<int32_t>& offsets = decoded.offsets;
-    int64_t dataLength = decoded.dataLength();
-
-    // Reading stands at First after the header, then skips to member 0.
-    int64_t position = decoded.headerEnd();
-    if (offsets[0] > 0) {
-        position = std::min(position + offsets[0], dataLength);
-    }
-
-    std::vector<PdfObject> members(size_t(decoded.count));
-    for (int32_t i = 0; i < decoded.count; ++i) {
-        // The last member, and any member whose length comes out negative
-        // because the offsets do not ascend, runs to the end of the data.
-        int64_t end = dataLength;
-        if (i < decoded.count - 1) {
-            int64_t length = int64_t(offsets[size_t(i) + 1]) - offsets[size_t(i)];
-            if (length >= 0) {
-                end = std::min(position + length, dataLength);
-            }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].decoded->streamNumber == streamNumber) {
+            entries[i].lastUse = ++uses;
+            lastUsed = i;
+            return entries[i].decoded;
         }
-        PdfParser parser(&xref, decoded.openSlice(position, end));
-        parser.getObject(members[size_t(i)]);
-        position = end;
     }
-    objects.swap(members);
-    objectNumbers = decoded.objectNumbers;
-    count = decoded.count;
+    return nullptr;
 }
 
-void ObjectStreamCache::objectAt(int32_t index, int32_t num, PdfObject& out) const
+void ObjectStreamCache::keep(std::shared_ptr<const ObjectStreamBytes> decoded)
 {
-    if (index < 0 || index >= count || objectNumbers[size_t(index)] != num) {
-        out.setNull();
-        return;
+    // Make room: the streams used longest ago go first.
+    keptBytes += bytesOf(*decoded);
+    while (keptBytes > kByteBudget && entries.size() >= kMinimumStreams) {
+        auto oldest =
+            std::min_element(entries.begin(), entries.end(),
+                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        keptBytes -= bytesOf(*oldest->decoded);
+        *oldest = std::move(entries.back());
+        entries.pop_back();
     }
-    out.copyFrom(objects[size_t(index)]);
+    entries.push_back({std::move(decoded), ++uses});
+    lastUsed = entries.size() - 1;
 }

@@ -1,39 +1,50 @@
-// ObjectStreamCache: every member of one object stream, parsed at once when
-// the first of them is fetched. Each member is parsed from its own slice of
-// the decoded data, so the parser's look-ahead never reaches the next member.
+// ObjectStreamCache: the decoded object streams of one input used last, kept
+// under a byte budget. Objects are fetched, and their texts read for the
+// merge, by number: the merge reads every second-input object twice
+// (duplicate detection, then the copy), and objects numbered in order often
+// alternate between streams. With the streams used last kept, a stream is
+// decoded again only once it has fallen out.
 #ifndef CORVEX_PDF_OBJECTSTREAMCACHE_H
 #define CORVEX_PDF_OBJECTSTREAMCACHE_H
 
-#include "PdfObject.h"
-
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ObjectStreamBytes;
-class XrefTable;
 
 class ObjectStreamCache
 {
 public:
-    // Builds the cache of stream streamNumber; decoded, when it holds that
-    // stream already, saves decoding it again. An unreadable stream gives an
-    // empty cache (count 0). Decoding and parse errors pass through.
-    ObjectStreamCache(XrefTable& xref, int32_t streamNumber, const ObjectStreamBytes* decoded);
-    virtual ~ObjectStreamCache();
-    ObjectStreamCache(const ObjectStreamCache&) = delete;
-    ObjectStreamCache& operator=(const ObjectStreamCache&) = delete;
+    // Decoded bytes kept at most (the streams used last); at least the last
+    // few streams are kept whatever their size, so that a stream stays while
+    // up to three others are asked for.
+    static constexpr size_t kByteBudget = 4 * 1024 * 1024;
+    static constexpr size_t kMinimumStreams = 4;
 
-    // out (None) becomes a copy of member index when its recorded number is
-    // num, else Null.
-    void objectAt(int32_t index, int32_t num, PdfObject& out) const;
-
-    int32_t streamNumber;
-    int32_t count = 0;
-    std::vector<PdfObject> objects;
-    std::vector<int32_t> objectNumbers;
+    // The kept decoding of stream streamNumber, which becomes the one used
+    // last; null when it is not kept.
+    std::shared_ptr<const ObjectStreamBytes> find(int32_t streamNumber);
+    // Keeps a stream just decoded as the one used last; the streams used
+    // longest ago make room for it.
+    void keep(std::shared_ptr<const ObjectStreamBytes> decoded);
 
 private:
-    void parseMembers(XrefTable& xref, const ObjectStreamBytes& decoded);
+    struct Entry
+    {
+        std::shared_ptr<const ObjectStreamBytes> decoded;
+        uint64_t lastUse = 0;
+    };
+    // What a kept stream counts against the budget: its data and its member table.
+    static size_t bytesOf(const ObjectStreamBytes& decoded);
+
+    std::vector<Entry> entries;
+    // Index in entries of the one used last: the members of a stream are
+    // mostly asked for one after another.
+    size_t lastUsed = 0;
+    size_t keptBytes = 0;
+    uint64_t uses = 0;
 };
 
 #endif

@@ -4,6 +4,7 @@
 // malformed hexadecimal digits count as 0.
 #include "PdfParser.h"
 
+#include "PdfCharacterClasses.h"
 #include "PdfStream.h"
 
 #include <charconv>
@@ -13,37 +14,18 @@
 #include <system_error>
 
 namespace {
-enum CharClass : uint8_t
-{
-    Regular = 0,
-    WhiteSpace = 1,
-    Delimiter = 2,
-};
+// An escape in a literal string takes at most this many octal digits.
+constexpr int kMaxOctalDigits = 3;
 
-struct CharClassTable
-{
-    CharClass entries[256];
-    constexpr CharClassTable() : entries()
-    {
-        for (int c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) {
-            entries[c] = WhiteSpace;
-        }
-        for (char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) {
-            entries[static_cast<unsigned char>(c)] = Delimiter;
-        }
-    }
-};
-
-constexpr CharClassTable charClass;
-
+// The lexer reads bytes as int, -1 at the end of the data, which is of no class.
 bool isRegular(int c)
 {
-    return c >= 0 && charClass.entries[c] == Regular;
+    return c >= 0 && PdfCharacterClasses::isRegular(static_cast<uint8_t>(c));
 }
 
 bool isWhiteSpace(int c)
 {
-    return c >= 0 && charClass.entries[c] == WhiteSpace;
+    return c >= 0 && PdfCharacterClasses::isWhiteSpace(static_cast<uint8_t>(c));
 }
 
 bool isDigit(int c)
@@ -123,7 +105,7 @@ void readLiteralString(PdfStream& source, PdfObject& out)
             default:
                 if (d >= '0' && d <= '7') {
                     int value = d - '0';
-                    for (int digits = 1; digits < 3; ++digits) {
+                    for (int digits = 1; digits < kMaxOctalDigits; ++digits) {
                         int p = source.peekByte();
                         if (p < '0' || p > '7') {
                             break;
@@ -194,26 +176,19 @@ double realValue(const std::string& text)
     return result.ec == std::errc() ? value : 0.0;
 }
 
-// Digit strings beyond the 32-bit range saturate at its ends.
+// Digit strings beyond the 32-bit range saturate at its ends; a minus sign
+// without digits reads as 0.
 int32_t integerValue(const std::string& text)
 {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    int32_t value = 0;
+    std::from_chars_result result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        return text[0] == '-' ? std::numeric_limits<int32_t>::min()
+                              : std::numeric_limits<int32_t>::max();
     }
-    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
-                                   : int64_t(std::numeric_limits<int32_t>::max());
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value >= limit) {
-            value = limit;
-            break;
-        }
-    }
-    return static_cast<int32_t>(negative ? -value : value);
+    return result.ec == std::errc() ? value : 0;
 }
 
 void readNumber(PdfStream& source, int first, PdfObject& out)

@@ -10,8 +10,6 @@ constexpr const char* MissingEndstream = "Missing 'endstream'";
 
 // Stream filters
 constexpr const char* FilterNotSupported = "Stream filter not supported";
-constexpr const char* GetRawCharNotPredictor =
-    "Internal: called getRawChar() on non-predictor stream";
 
 // Document open: format with the path and errno
 constexpr const char* CantOpenFile = "Can't open file: '%s', err no: %d";

@@ -63,7 +63,7 @@ public:
     // source is left None.
     PdfObject(PdfObject&& other) noexcept;
     PdfObject& operator=(PdfObject&& other) noexcept;
-    virtual ~PdfObject();
+    ~PdfObject();
 
     // Setting operations expect a None target; one that still holds a payload
     // gives it back first, so nothing leaks.
@@ -99,7 +99,7 @@ class PdfArray
 {
 public:
     explicit PdfArray(XrefTable* resolver);
-    virtual ~PdfArray();
+    ~PdfArray();
     PdfArray(const PdfArray&) = delete;
     PdfArray& operator=(const PdfArray&) = delete;
 
@@ -125,7 +125,7 @@ class PdfDictionary
 {
 public:
     explicit PdfDictionary(XrefTable* resolver);
-    virtual ~PdfDictionary();
+    ~PdfDictionary();
     PdfDictionary(const PdfDictionary&) = delete;
     PdfDictionary& operator=(const PdfDictionary&) = delete;
 

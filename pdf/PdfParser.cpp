@@ -1,6 +1,7 @@
 #include "PdfParser.h"
 
 #include "CPdfException.h"
+#include "FileWindowStream.h"
 #include "PdfMessages.h"
 #include "PdfStream.h"
 #include "StreamFilters.h"
@@ -40,7 +41,15 @@ void skipLine(PdfStream& source)
 }
 } // namespace
 
-PdfParser::PdfParser(XrefTable* resolver, PdfStream* source) : resolver(resolver), source(source)
+PdfParser::PdfParser(XrefTable* resolver, FileWindowStream* source)
+    : resolver(resolver), source(source), window(source)
+{
+    readToken(*source, current);
+    readToken(*source, lookahead);
+}
+
+PdfParser::PdfParser(XrefTable* resolver, PdfStream* source)
+    : resolver(resolver), source(source), window(nullptr)
 {
     readToken(*source, current);
     readToken(*source, lookahead);
@@ -141,7 +150,7 @@ void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
 PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
 {
     skipLine(*source);
-    const uint32_t start = source->position();
+    const uint32_t start = window != nullptr ? window->position() : 0;
 
     // An object fetched as another stream's Length that turns out to be a
     // stream is no Length; it is not built, which would resolve its own
@@ -162,12 +171,12 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     const int32_t n = length.value.integer;
 
     // Sources that are no file window (decoded data) cannot hold a stream.
-    // Exactly n bytes, none when the Length is 0.
-    StreamHolder raw(
-        source->openWindow(start, static_cast<uint32_t>(n), dictionaryObject, WindowEnd::Exact));
-    if (!raw) {
+    if (window == nullptr) {
         return nullptr;
     }
+    // Exactly n bytes, none when the Length is 0.
+    std::unique_ptr<FileWindowStream, StreamReleaser> raw(
+        window->openWindow(start, static_cast<uint32_t>(n), dictionaryObject, WindowEnd::Exact));
     StreamHolder result(applyFilters(raw.get(), dictionaryObject));
     if (result) {
         raw.release(); // result is raw itself or a decoder that took it over
@@ -179,9 +188,9 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     // the end of the file, where "endstream" is missing.
     int64_t end = int64_t(start) + n;
     if (end < 0 || end > INT32_MAX) {
-        source->seek(0, SEEK_END);
+        window->seek(0, SEEK_END);
     } else {
-        source->seek(static_cast<int32_t>(end), SEEK_SET);
+        window->seek(static_cast<int32_t>(end), SEEK_SET);
     }
     shift();
     shift();

@@ -1,22 +1,26 @@
 // PdfParser: reads tokens (the lexer, readToken) and whole objects (getObject)
 // from one PdfStream. It groups tokens into arrays, dictionaries and
-// references, and turns a dictionary followed by "stream" into a Stream whose
-// data is a window of the file behind the decoding chain. It knows nothing of
+// references. Over a file window, a dictionary followed by "stream" becomes a
+// Stream whose data is a window of the file behind the decoding chain; over
+// any other source (decoded data) it becomes an Error. It knows nothing of
 // "obj" and "endobj": its callers read those as tokens.
 #ifndef CORVEX_PDF_PDFPARSER_H
 #define CORVEX_PDF_PDFPARSER_H
 
 #include "PdfObject.h"
 
+class FileWindowStream;
 class PdfStream;
 class XrefTable;
 
 class PdfParser
 {
 public:
-    // Takes over the caller's reference to source and reads two tokens ahead.
+    // Both take over the caller's reference to source and read two tokens
+    // ahead; only the parser over a file window builds stream objects.
+    PdfParser(XrefTable* resolver, FileWindowStream* source);
     PdfParser(XrefTable* resolver, PdfStream* source);
-    virtual ~PdfParser();
+    ~PdfParser();
     PdfParser(const PdfParser&) = delete;
     PdfParser& operator=(const PdfParser&) = delete;
 
@@ -34,6 +38,8 @@ public:
     PdfStream* source;
 
 private:
+    FileWindowStream* window; // source when it is a file window, else null
+
     void getObjectAtDepth(PdfObject& out, int depth);
     PdfStream* makeStream(const PdfObject& dictionaryObject);
 };

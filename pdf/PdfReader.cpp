@@ -4,37 +4,28 @@
 
 #include "CPdfException.h"
 #include "FileWindowStream.h"
+#include "FormatMessage.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "XrefTable.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
 // The header is looked for in the first bytes of the file only.
 constexpr int kHeaderScanLength = 1023;
 constexpr char kHeaderMarker[] = "%PDF-";
-constexpr int kHeaderMarkerLength = 5;
-// The last place at which a marker is looked for: a marker that starts at
-// byte 1018 or later is not taken, and its file's offsets count from byte 0.
-constexpr int kLastHeaderStart = 1017;
-
-std::string cantOpenMessage(const char* path, int error)
-{
-    int needed = std::snprintf(nullptr, 0, PdfMessages::CantOpenFile, path, error);
-    std::vector<char> text(size_t(needed > 0 ? needed : 0) + 1);
-    std::snprintf(text.data(), text.size(), PdfMessages::CantOpenFile, path, error);
-    return std::string(text.data());
-}
+constexpr int kHeaderMarkerLength = sizeof kHeaderMarker - 1;
+// The last place at which a marker is looked for, one short of where it would
+// end the scanned bytes: a marker that starts at byte 1018 or later is not
+// taken, and its file's offsets count from byte 0.
+constexpr int kLastHeaderStart = kHeaderScanLength - kHeaderMarkerLength - 1;
 
 // Bytes before the marker are allowed: the window then starts at the
 // marker, and every offset in the file counts from there.
-void scanHeader(PdfStream& window)
+void scanHeader(FileWindowStream& window)
 {
     unsigned char buffer[kHeaderScanLength + 1];
     for (int i = 0; i < kHeaderScanLength; ++i) {
@@ -60,14 +51,15 @@ PdfReader::~PdfReader()
 
 void PdfReader::open(const char* path)
 {
-    file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        throw CPdfException(cantOpenMessage(path, errno));
+    close();
+    int error = input.open(path);
+    if (error != 0) {
+        throw CPdfException(formatMessage(PdfMessages::CantOpenFile, path, error));
     }
     try {
         PdfObject noDictionary;
         noDictionary.setNull();
-        window = new FileWindowStream(file, 0, 0, noDictionary, WindowEnd::EndOfFile);
+        window = new FileWindowStream(input, 0, 0, noDictionary, WindowEnd::EndOfFile);
         scanHeader(*window);
         xref = new XrefTable();
         xref->load(window);
@@ -86,9 +78,6 @@ void PdfReader::close()
         window->release();
         window = nullptr;
     }
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    input.close();
     isOpen = false;
 }

@@ -1,19 +1,21 @@
 // PdfReader: one opened input file. Opening finds the "%PDF-" marker and the
 // last "startxref", and loads the cross-reference along the Prev chain.
-// Encrypted and damaged files are refused with a CPdfException; nothing is repaired.
+// Encrypted and damaged files are refused with a CPdfException; nothing is
+// repaired. The reader owns the file's one handle (its InputSource): the
+// parsed reads and the merge's raw reads both go through it.
 #ifndef CORVEX_PDF_PDFREADER_H
 #define CORVEX_PDF_PDFREADER_H
 
-#include <cstdio>
+#include "InputSource.h"
 
-class PdfStream;
+class FileWindowStream;
 class XrefTable;
 
 class PdfReader
 {
 public:
     PdfReader();
-    virtual ~PdfReader();
+    ~PdfReader();
     PdfReader(const PdfReader&) = delete;
     PdfReader& operator=(const PdfReader&) = delete;
 
@@ -22,10 +24,15 @@ public:
     // Safe on a closed or half-opened reader.
     void close();
 
+    // The opened file, for reads by position; closed while the reader is.
+    InputSource& source() { return input; }
+
     bool isOpen = false;
-    FILE* file = nullptr;
-    PdfStream* window = nullptr; // the whole file, starting at the "%PDF-" marker
-    XrefTable* xref = nullptr;   // valid from open until close
+    XrefTable* xref = nullptr; // valid from open until close
+
+private:
+    InputSource input;
+    FileWindowStream* window = nullptr; // the whole file, starting at the "%PDF-" marker
 };
 
 #endif

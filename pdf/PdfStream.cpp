@@ -1,8 +1,5 @@
 #include "PdfStream.h"
 
-#include "CPdfException.h"
-#include "PdfMessages.h"
-
 PdfStream::PdfStream() = default;
 
 PdfStream::~PdfStream() = default;
@@ -17,11 +14,6 @@ void PdfStream::release()
     if (--refCount == 0) {
         delete this;
     }
-}
-
-int PdfStream::getRawChar()
-{
-    throw CPdfException(PdfMessages::GetRawCharNotPredictor);
 }
 
 size_t PdfStream::readBytes(uint8_t* buffer, size_t count)

@@ -1,7 +1,6 @@
 #include "RowPredictor.h"
 
 #include "GrowingRead.h"
-#include "InflateStream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,7 +56,7 @@ void writeSample(uint8_t* bytes, uint64_t bitOffset, int32_t bits, uint32_t samp
 }
 } // namespace
 
-RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t columns, int32_t colors,
+RowPredictor::RowPredictor(PdfStream* input, int32_t predictor, int32_t columns, int32_t colors,
                            int32_t bitsPerComponent)
     : input(input), predictor(predictor), colors(colors), bitsPerComponent(bitsPerComponent)
 {
@@ -81,6 +80,19 @@ RowPredictor::RowPredictor(InflateStream* input, int32_t predictor, int32_t colu
     ended = rowLength == 0;
 }
 
+RowPredictor::~RowPredictor()
+{
+    input->release();
+}
+
+// The rows are undone once, as they are read: there is nothing to go back to.
+void RowPredictor::rewind() {}
+
+PdfDictionary* RowPredictor::dictionary()
+{
+    return input->dictionary();
+}
+
 bool RowPredictor::nextRow()
 {
     if (ended) {
@@ -88,7 +100,7 @@ bool RowPredictor::nextRow()
     }
     int tag = PngNone;
     if (predictor >= kFirstPngPredictor) {
-        tag = input->getRawChar();
+        tag = input->nextByte();
         if (tag < 0) {
             ended = true;
             return false;
@@ -113,7 +125,7 @@ bool RowPredictor::readRawRow()
     const size_t wanted = rowLength - bytesPerPixel;
     if (!row.empty()) {
         row.swap(previous);
-        return input->readRaw(row.data() + bytesPerPixel, wanted) == wanted;
+        return input->readBytes(row.data() + bytesPerPixel, wanted) == wanted;
     }
     // The first row is read in growing pieces, so that a Columns value far
     // beyond the data allocates only as much as the data delivers; the rows
@@ -121,7 +133,7 @@ bool RowPredictor::readRawRow()
     // decoder when they are parsed, and most are never read).
     std::vector<uint8_t> first;
     if (readInGrowingPieces(first, wanted, kFirstRawPiece, [this](uint8_t* to, size_t count) {
-            return input->readRaw(to, count);
+            return input->readBytes(to, count);
         }) != wanted) {
         return false;
     }

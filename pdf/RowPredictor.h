@@ -1,19 +1,19 @@
 // RowPredictor: undoes the PNG row predictors (Predictor 10 and above, one
-// method tag per row) and the TIFF predictor 2 on the output of an
-// InflateStream. Other Predictor values still cut the data into rows and pass
-// them on unchanged. Parameters that make no row (zero or negative Columns,
-// Colors or BitsPerComponent, or rows larger than kMaxRowLength) make the
-// stream unreadable: it delivers no byte.
+// method tag per row) and the TIFF predictor 2 on the bytes of its input (the
+// output of an InflateStream). Other Predictor values still cut the data into
+// rows and pass them on unchanged. Parameters that make no row (zero or
+// negative Columns, Colors or BitsPerComponent, or rows larger than
+// kMaxRowLength) make the stream unreadable: it delivers no byte.
 #ifndef CORVEX_PDF_ROWPREDICTOR_H
 #define CORVEX_PDF_ROWPREDICTOR_H
+
+#include "PdfStream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class InflateStream;
-
-class RowPredictor
+class RowPredictor : public PdfStream
 {
 public:
     // No image row comes near this; it keeps a hostile Columns value from
@@ -24,12 +24,16 @@ public:
     // The first row is read in pieces of at least this, doubling.
     static constexpr size_t kFirstRawPiece = 64 * 1024;
 
-    RowPredictor(InflateStream* input, int32_t predictor, int32_t columns, int32_t colors,
+    // Takes over the caller's reference to input.
+    RowPredictor(PdfStream* input, int32_t predictor, int32_t columns, int32_t colors,
                  int32_t bitsPerComponent);
+    ~RowPredictor() override;
 
-    int nextByte();
-    int peekByte();
-    size_t readBytes(uint8_t* buffer, size_t count);
+    void rewind() override;
+    int nextByte() override;
+    int peekByte() override;
+    PdfDictionary* dictionary() override;
+    size_t readBytes(uint8_t* buffer, size_t count) override;
 
 private:
     bool nextRow();
@@ -39,7 +43,7 @@ private:
     void undoPngRow(int tag);
     void undoTiffRow();
 
-    InflateStream* input; // not owned: the decoder that owns this predictor
+    PdfStream* input;
     int32_t predictor;
     int32_t colors;
     int32_t bitsPerComponent;

@@ -1,17 +1,13 @@
 #include "StreamFilters.h"
 
 #include "CPdfException.h"
+#include "FileWindowStream.h"
 #include "InflateStream.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
+#include "RowPredictor.h"
 
 namespace {
-// Decoding parameters that have no entry (or a non-integer one) keep these.
-constexpr int32_t kDefaultPredictor = 1;
-constexpr int32_t kDefaultColumns = 1;
-constexpr int32_t kDefaultColors = 1;
-constexpr int32_t kDefaultBitsPerComponent = 8;
-
 void lookupWithFallback(const PdfDictionary& dictionary, const char* key, const char* shortKey,
                         PdfObject& out)
 {
@@ -32,7 +28,7 @@ void takeInteger(const PdfDictionary& parms, const char* key, int32_t& value)
 }
 } // namespace
 
-PdfStream* applyFilters(PdfStream* raw, const PdfObject& streamDictionaryObject)
+PdfStream* applyFilters(FileWindowStream* raw, const PdfObject& streamDictionaryObject)
 {
     if (streamDictionaryObject.kind != PdfObjectKind::Dictionary) {
         return raw;
@@ -65,22 +61,38 @@ PdfStream* applyFilters(PdfStream* raw, const PdfObject& streamDictionaryObject)
     }
 }
 
-PdfStream* makeDecoder(const std::string& filterName, PdfStream* input,
+PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
                        const PdfObject& decodeParms)
 {
     if (filterName != "FlateDecode" && filterName != "Fl") {
         throw CPdfException(PdfMessages::FilterNotSupported);
     }
-    int32_t predictor = kDefaultPredictor;
-    int32_t columns = kDefaultColumns;
-    int32_t colors = kDefaultColors;
-    int32_t bitsPerComponent = kDefaultBitsPerComponent;
+    FlateParameters parameters;
     if (decodeParms.kind == PdfObjectKind::Dictionary) {
         const PdfDictionary& parms = *decodeParms.value.dictionary;
-        takeInteger(parms, "Predictor", predictor);
-        takeInteger(parms, "Columns", columns);
-        takeInteger(parms, "Colors", colors);
-        takeInteger(parms, "BitsPerComponent", bitsPerComponent);
+        takeInteger(parms, "Predictor", parameters.predictor);
+        takeInteger(parms, "Columns", parameters.columns);
+        takeInteger(parms, "Colors", parameters.colors);
+        takeInteger(parms, "BitsPerComponent", parameters.bitsPerComponent);
     }
-    return new InflateStream(input, predictor, columns, colors, bitsPerComponent);
+    return makeFlateDecoder(raw, raw->windowLength(), parameters);
+}
+
+PdfStream* makeFlateDecoder(PdfStream* input, uint32_t declaredLength,
+                            const FlateParameters& parameters)
+{
+    PdfStream* inflated = new InflateStream(input, declaredLength);
+    if (parameters.predictor == FlateParameters::kNoPredictor) {
+        return inflated;
+    }
+    try {
+        return new RowPredictor(inflated, parameters.predictor, parameters.columns,
+                                parameters.colors, parameters.bitsPerComponent);
+    } catch (...) {
+        // A throw leaves the caller its reference to input, as when the
+        // inflater itself cannot be built.
+        input->retain();
+        inflated->release();
+        throw;
+    }
 }

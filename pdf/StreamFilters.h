@@ -4,20 +4,40 @@
 #ifndef CORVEX_PDF_STREAMFILTERS_H
 #define CORVEX_PDF_STREAMFILTERS_H
 
+#include <cstdint>
 #include <string>
 
+class FileWindowStream;
 class PdfObject;
 class PdfStream;
+
+// The decoding parameters of FlateDecode; what DecodeParms leaves out (or
+// gives as no integer) keeps these values.
+struct FlateParameters
+{
+    static constexpr int32_t kNoPredictor = 1;
+    int32_t predictor = kNoPredictor;
+    int32_t columns = 1;
+    int32_t colors = 1;
+    int32_t bitsPerComponent = 8;
+};
 
 // raw itself when there is no filter, a new decoder that has taken over the
 // caller's reference to raw, or null when the Filter entry has a form that
 // cannot be handled (raw then stays the caller's). Throws "Stream filter not
 // supported" for a filter other than FlateDecode.
-PdfStream* applyFilters(PdfStream* raw, const PdfObject& streamDictionaryObject);
+PdfStream* applyFilters(FileWindowStream* raw, const PdfObject& streamDictionaryObject);
 
-// A FlateDecode decoder over input with the parameters of decodeParms (a
-// Dictionary, else the defaults); takes over the caller's reference to input.
-PdfStream* makeDecoder(const std::string& filterName, PdfStream* input,
+// A FlateDecode decoder over the window raw with the parameters of
+// decodeParms (a Dictionary, else the defaults); takes over the caller's
+// reference to raw.
+PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
                        const PdfObject& decodeParms);
+
+// The Flate decoder over input (declaredLength bytes of compressed data),
+// followed by the row predictor when the parameters name one; takes over the
+// caller's reference to input.
+PdfStream* makeFlateDecoder(PdfStream* input, uint32_t declaredLength,
+                            const FlateParameters& parameters);
 
 #endif

@@ -5,13 +5,15 @@
 
 #include "ByteSliceStream.h"
 #include "CPdfException.h"
+#include "FileWindowStream.h"
+#include "InputSource.h"
 #include "ObjectStreamBytes.h"
-#include "ObjectStreamCache.h"
 #include "PdfMessages.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -59,19 +61,13 @@ bool contains(const std::vector<int32_t>& list, int32_t number)
 
 XrefTable::XrefTable() = default;
 
-XrefTable::~XrefTable()
-{
-    objectCache.reset();
-    bytesCache.reset();
-    trailer.clear();
-}
+XrefTable::~XrefTable() = default;
 
-void XrefTable::load(PdfStream* newSource)
+void XrefTable::load(FileWindowStream* documentWindow)
 {
-    source = newSource;
-    headerOffset = static_cast<int32_t>(source->windowStart());
-    source->seek(0, 2);
-    fileLength = source->position();
+    document = documentWindow;
+    headerOffset = static_cast<int32_t>(document->windowStart());
+    fileLength = static_cast<uint32_t>(document->source().size());
     maxTableSize = std::max(int64_t(fileLength) / kFileBytesPerEntry, kMinTableSize);
     maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
 
@@ -147,25 +143,28 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
     }
 
     if (entry.kind == XrefEntryKind::Compressed && gen == 0) {
-        int32_t streamNumber = entry.offset;
-        if (!objectCache || objectCache->streamNumber != streamNumber) {
-            if (contains(streamsBeingBuilt, streamNumber)) {
-                out.setNull();
-                return;
-            }
-            objectCache.reset();
-            InProgress building(streamsBeingBuilt, streamNumber);
-            const ObjectStreamBytes* decoded =
-                bytesCache && bytesCache->streamNumber == streamNumber ? bytesCache.get() : nullptr;
-            std::unique_ptr<ObjectStreamCache> built(
-                new ObjectStreamCache(*this, streamNumber, decoded));
-            objectCache = std::move(built);
-        }
-        objectCache->objectAt(entry.generation, num, out);
+        fetchCompressed(num, entry, out);
         return;
     }
 
     out.setNull();
+}
+
+void XrefTable::fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out)
+{
+    bool decodedNow = false;
+    std::shared_ptr<const ObjectStreamBytes> decoded = loadObjectStream(entry.offset, decodedNow);
+    int64_t start = 0;
+    int64_t end = 0;
+    // A stream decoded for this fetch has been counted whole; a member of one
+    // decoded earlier counts the bytes parsed again.
+    if (!decoded || !decoded->memberSlice(entry.generation, num, start, end) ||
+        (!decodedNow && !chargeObjectStreamParse(static_cast<size_t>(end - start)))) {
+        out.setNull();
+        return;
+    }
+    PdfParser parser(this, decoded->openSlice(start, end));
+    parser.getObject(out);
 }
 
 void XrefTable::fetchLength(int32_t num, int32_t gen, PdfObject& out)
@@ -214,9 +213,7 @@ PdfStream* XrefTable::probeWindow(int64_t position)
         wantedEnd > probeBlockStart + int64_t(probeBlock.size())) {
         size_t size = static_cast<size_t>(std::min<int64_t>(kProbeBlock, fileLength - position));
         probeBlock.resize(size);
-        PdfStream* block = openExactWindow(position, int64_t(size));
-        probeBlock.resize(block->readBytes(probeBlock.data(), size));
-        block->release();
+        probeBlock.resize(document->source().readAt(uint64_t(position), probeBlock.data(), size));
         probeBlockStart = position;
     }
     const uint8_t* begin = probeBlock.data() + (position - probeBlockStart);
@@ -266,7 +263,7 @@ int64_t XrefTable::objectEnd(int64_t position)
     return i < objectStarts.size() ? objectStarts[i].position : int64_t(fileLength);
 }
 
-PdfStream* XrefTable::openObjectWindow(int64_t offset)
+FileWindowStream* XrefTable::openObjectWindow(int64_t offset)
 {
     int64_t position = int64_t(headerOffset) + offset;
     if (position < 0 || position >= int64_t(fileLength)) {
@@ -279,12 +276,12 @@ PdfStream* XrefTable::openObjectWindow(int64_t offset)
     return openExactWindow(position, end - position);
 }
 
-PdfStream* XrefTable::openExactWindow(int64_t position, int64_t length)
+FileWindowStream* XrefTable::openExactWindow(int64_t position, int64_t length)
 {
     PdfObject noDictionary;
     noDictionary.setNull();
-    return source->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(length),
-                              noDictionary, WindowEnd::Exact);
+    return document->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(length),
+                                noDictionary, WindowEnd::Exact);
 }
 
 const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)
@@ -300,6 +297,23 @@ const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_
     }
     std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(entry.offset);
     return decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
+}
+
+bool XrefTable::compressedObjectText(int32_t num, std::string& out)
+{
+    if (num < 0 || size_t(num) >= entryTable.size() ||
+        entryTable[size_t(num)].kind != XrefEntryKind::Compressed) {
+        return false;
+    }
+    const XrefEntry entry = entryTable[size_t(num)];
+    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(entry.offset);
+    int32_t length = 0;
+    const uint8_t* bytes = decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
+    if (bytes == nullptr || length <= 0) {
+        return false;
+    }
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return true;
 }
 
 bool XrefTable::objectStreamDecodingSpent() const
@@ -349,13 +363,24 @@ bool XrefTable::chargeObjectStreamParse(size_t bytes)
 
 std::shared_ptr<const ObjectStreamBytes> XrefTable::objectStreamBytes(int32_t streamNumber)
 {
-    if (!bytesCache || bytesCache->streamNumber != streamNumber) {
-        if (contains(streamsBeingBuilt, streamNumber)) {
-            return nullptr;
-        }
-        bytesCache.reset();
-        InProgress building(streamsBeingBuilt, streamNumber);
-        bytesCache = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
+    bool decodedNow = false;
+    return loadObjectStream(streamNumber, decodedNow);
+}
+
+std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t streamNumber,
+                                                                     bool& decodedNow)
+{
+    decodedNow = false;
+    std::shared_ptr<const ObjectStreamBytes> kept = decodedStreams.find(streamNumber);
+    if (kept) {
+        return kept;
     }
-    return bytesCache;
+    if (contains(streamsBeingBuilt, streamNumber)) {
+        return nullptr;
+    }
+    InProgress building(streamsBeingBuilt, streamNumber);
+    auto decoded = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
+    decodedStreams.keep(decoded);
+    decodedNow = true;
+    return decoded;
 }

@@ -1,19 +1,23 @@
 // XrefTable: the cross-reference of one opened input. It maps object numbers
 // to places in the file (or in object streams), keeps the newest trailer and
-// its Root and Info references, and hands out objects by number (fetch).
+// its Root and Info references, and hands out objects by number (fetch). The
+// object streams it decodes are kept in its one ObjectStreamCache, which
+// serves both fetch and the member texts the merge copies.
 #ifndef CORVEX_PDF_XREFTABLE_H
 #define CORVEX_PDF_XREFTABLE_H
 
+#include "ObjectStreamCache.h"
 #include "PdfObject.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+class FileWindowStream;
 class PdfParser;
 class PdfStream;
-class ObjectStreamCache;
 class ObjectStreamBytes;
 
 enum class XrefEntryKind : int32_t
@@ -38,12 +42,14 @@ class XrefTable
 {
 public:
     XrefTable();
-    virtual ~XrefTable();
+    ~XrefTable();
     XrefTable(const XrefTable&) = delete;
     XrefTable& operator=(const XrefTable&) = delete;
 
-    // Reads every cross-reference section of the Prev chain. Only PdfReader::open calls it.
-    void load(PdfStream* source);
+    // Reads every cross-reference section of the Prev chain from the document
+    // window (the whole file from the "%PDF-" marker on), which must outlive
+    // the table. Only PdfReader::open calls it.
+    void load(FileWindowStream* document);
 
     // out (None) becomes the object, or Null when there is no such object.
     void fetch(int32_t num, int32_t gen, PdfObject& out);
@@ -64,15 +70,22 @@ public:
 
     // The decoded text of an object stored in an object stream, without
     // "obj"/"endobj" around it; null when it cannot be had (also for an entry
-    // that is not Compressed: its offset names no object stream). The pointer stays
-    // valid until an object of another object stream is asked for.
-    // Throws "Corrupted PDF file type 2" for a number outside the table.
+    // that is not Compressed: its offset names no object stream). The pointer
+    // stays valid while the stream is kept: at least until three other object
+    // streams have been asked for. Throws "Corrupted PDF file type 2" for a
+    // number outside the table.
     const uint8_t* compressedObjectBytes(int32_t num, int32_t gen, int32_t& length);
 
+    // Appends the text of compressed object num (as compressedObjectBytes
+    // gives it) to out; false, appending nothing, when the object is not
+    // compressed or its text cannot be had or is empty. Decoding errors pass
+    // through.
+    bool compressedObjectText(int32_t num, std::string& out);
+
     // Object stream streamNumber decoded, shared so that a caller may keep it
-    // after other streams are asked for; null while that stream is itself
-    // being decoded (a Length or N leading back into it). Decoding errors
-    // pass through.
+    // after the cache has dropped it; null while that stream is itself being
+    // decoded (a Length or N leading back into it). Decoding errors pass
+    // through.
     std::shared_ptr<const ObjectStreamBytes> objectStreamBytes(int32_t streamNumber);
 
     // Bytes in the whole file: what hostile counts and decoded sizes are
@@ -86,9 +99,6 @@ public:
     // beyond its limit and stays unreadable).
     size_t objectStreamDataLimit(int32_t streamNumber) const;
     void recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused);
-    // Counts parsing a decoded stream of so many bytes whole, which costs as
-    // much as decoding it; false, counting nothing, once the bound is spent.
-    bool chargeObjectStreamParse(size_t bytes);
 
     int32_t headerOffset = 0;
     int32_t rootNum = 0;
@@ -107,22 +117,28 @@ private:
                               int64_t count);
     void readHybridStream(int64_t offset);
     void growTable(int64_t size);
-    PdfStream* openWindowAt(int64_t offset);
+    FileWindowStream* openWindowAt(int64_t offset);
     // A window for the object at offset that ends at its objectEnd.
-    PdfStream* openObjectWindow(int64_t offset);
+    FileWindowStream* openObjectWindow(int64_t offset);
     // A window of length bytes of the file from the absolute position.
-    PdfStream* openExactWindow(int64_t position, int64_t length);
+    FileWindowStream* openExactWindow(int64_t position, int64_t length);
     void gatherObjectStarts();
     bool isObjectStart(size_t index);
     // The bytes at position that tell whether an object starts there.
     PdfStream* probeWindow(int64_t position);
     // Whether the object streams' decodings have used up their bound.
     bool objectStreamDecodingSpent() const;
+    // Counts parsing so many bytes of a stream decoded earlier, which costs
+    // as much as decoding them; false, counting nothing, once the bound is spent.
+    bool chargeObjectStreamParse(size_t bytes);
+    // objectStreamBytes, telling whether the stream was decoded for this call.
+    std::shared_ptr<const ObjectStreamBytes> loadObjectStream(int32_t streamNumber,
+                                                              bool& decodedNow);
+    void fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out);
 
-    PdfStream* source = nullptr;
+    FileWindowStream* document = nullptr;
     std::vector<XrefEntry> entryTable;
-    std::unique_ptr<ObjectStreamCache> objectCache;
-    std::shared_ptr<const ObjectStreamBytes> bytesCache;
+    ObjectStreamCache decodedStreams;
     // Decoded size of every object stream decoded so far (SIZE_MAX: refused),
     // and their sum, which the shared bound limits.
     std::unordered_map<int32_t, size_t> objectStreamSizes;
@@ -131,9 +147,9 @@ private:
 
     uint32_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify
-    // Objects whose fetch is under way and object streams whose cache is
-    // being built: a stream Length, N or First that leads back into its own
-    // object gives Null instead of recursing without end.
+    // Objects whose fetch is under way and object streams being decoded: a
+    // stream Length, N or First that leads back into its own object gives
+    // Null instead of recursing without end.
     std::vector<int32_t> fetchesInProgress;
     std::vector<int32_t> streamsBeingBuilt;
     // The depth of fetchesInProgress at which a Length value is fetched; 0: none.

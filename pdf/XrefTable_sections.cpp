@@ -13,25 +13,31 @@
 #include "XrefTable.h"
 
 #include "CPdfException.h"
+#include "FileWindowStream.h"
 #include "PdfMessages.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
 // The tail of the file searched for "startxref".
 constexpr int32_t kTailLength = 1023;
 constexpr char kStartXref[] = "startxref";
-constexpr int32_t kStartXrefLength = 9;
+constexpr int32_t kStartXrefLength = sizeof kStartXref - 1;
 
-// A number after "startxref" that is larger than any file offset: it stops
-// accumulating digits so that no overflow can happen.
+// What a number after "startxref" too large for 64 bits stands for: like
+// any number beyond the file's offsets, it names no section.
 constexpr int64_t kStartXrefCeiling = int64_t(1) << 40;
 
 // Widths of the three fields of a cross-reference stream entry.
 constexpr int kStreamFieldCount = 3;
+// An entry's type when its field has width 0: in use.
+constexpr int32_t kDefaultEntryType = static_cast<int32_t>(XrefEntryKind::InUse);
 
 bool isStartXrefSpace(int c)
 {
@@ -55,7 +61,7 @@ int32_t readStreamField(PdfStream& data, int32_t width)
 
 } // namespace
 
-PdfStream* XrefTable::openWindowAt(int64_t offset)
+FileWindowStream* XrefTable::openWindowAt(int64_t offset)
 {
     // An offset outside the file gives an empty window: the caller then
     // meets the end of the data and reports its own parse message.
@@ -65,8 +71,8 @@ PdfStream* XrefTable::openWindowAt(int64_t offset)
     }
     PdfObject noDictionary;
     noDictionary.setNull();
-    return source->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary,
-                              WindowEnd::EndOfFile);
+    return document->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary,
+                                WindowEnd::EndOfFile);
 }
 
 void XrefTable::growTable(int64_t size)
@@ -79,14 +85,14 @@ void XrefTable::growTable(int64_t size)
 int64_t XrefTable::findStartXref()
 {
     if (fileLength >= uint32_t(kTailLength)) {
-        source->seek(-kTailLength, 2);
+        document->seek(-kTailLength, SEEK_END);
     } else {
-        source->seek(0, 0);
+        document->seek(0, SEEK_SET);
     }
     char tail[kTailLength + 1];
     int32_t n = 0;
     while (n < kTailLength) {
-        int c = source->nextByte();
+        int c = document->nextByte();
         if (c < 0) {
             break;
         }
@@ -108,11 +114,14 @@ int64_t XrefTable::findStartXref()
             negative = tail[p] == '-';
             ++p;
         }
-        while (p < n && tail[p] >= '0' && tail[p] <= '9') {
-            if (value < kStartXrefCeiling) {
-                value = value * 10 + (tail[p] - '0');
-            }
-            ++p;
+        int32_t digitsEnd = p;
+        while (digitsEnd < n && tail[digitsEnd] >= '0' && tail[digitsEnd] <= '9') {
+            ++digitsEnd;
+        }
+        // No digits leave the value 0.
+        if (std::from_chars(tail + p, tail + digitsEnd, value).ec ==
+            std::errc::result_out_of_range) {
+            value = kStartXrefCeiling;
         }
         if (negative) {
             value = -value;
@@ -339,26 +348,19 @@ void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], i
 {
     growTable(first + count);
     for (int64_t n = first; n < first + count; ++n) {
-        int32_t type = widths[0] == 0 ? 1 : readStreamField(data, widths[0]);
+        int32_t type = widths[0] == 0 ? kDefaultEntryType : readStreamField(data, widths[0]);
         int32_t field2 = readStreamField(data, widths[1]);
         int32_t field3 = readStreamField(data, widths[2]);
         XrefEntry& entry = entryTable[static_cast<size_t>(n)];
         if (entry.offset != -1) {
             continue;
         }
-        switch (type) {
-        case 0:
-            entry.kind = XrefEntryKind::Free;
-            break;
-        case 1:
-            entry.kind = XrefEntryKind::InUse;
-            break;
-        case 2:
-            entry.kind = XrefEntryKind::Compressed;
-            break;
-        default:
+        // The entry types of the file are the numbers of XrefEntryKind.
+        if (type < static_cast<int32_t>(XrefEntryKind::Free) ||
+            type > static_cast<int32_t>(XrefEntryKind::Compressed)) {
             throw CPdfException(PdfMessages::XrefStreamWrongEntryType);
         }
+        entry.kind = static_cast<XrefEntryKind>(type);
         entry.offset = field2;
         entry.generation = field3;
     }

@@ -13,36 +13,6 @@ unsigned long processNumber()
     return static_cast<unsigned long>(getpid());
 }
 
-bool seek(FILE* file, uint64_t position, int origin)
-{
-    return fseeko(file, static_cast<off_t>(position), origin) == 0;
-}
-
-uint64_t tell(FILE* file)
-{
-    off_t position = ftello(file);
-    return position < 0 ? 0 : static_cast<uint64_t>(position);
-}
-
-size_t readAt(FILE* file, uint64_t position, void* into, size_t count)
-{
-    int descriptor = fileno(file);
-    char* target = static_cast<char*>(into);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t got =
-            pread(descriptor, target + done, count - done, static_cast<off_t>(position + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
-
 FILE* createExclusive(const char* path)
 {
     int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);

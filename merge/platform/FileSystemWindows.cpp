@@ -18,25 +18,6 @@ unsigned long processNumber()
     return static_cast<unsigned long>(_getpid());
 }
 
-bool seek(FILE* file, uint64_t position, int origin)
-{
-    return _fseeki64(file, static_cast<__int64>(position), origin) == 0;
-}
-
-uint64_t tell(FILE* file)
-{
-    __int64 position = _ftelli64(file);
-    return position < 0 ? 0 : static_cast<uint64_t>(position);
-}
-
-size_t readAt(FILE* file, uint64_t position, void* into, size_t count)
-{
-    if (!seek(file, position, SEEK_SET)) {
-        return 0;
-    }
-    return std::fread(into, 1, count, file);
-}
-
 FILE* createExclusive(const char* path)
 {
     int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);

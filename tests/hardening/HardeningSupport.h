@@ -110,7 +110,6 @@ inline bool isSystemResult(const std::string& result)
     static const char* const otherFormats[] = {
         PdfMessages::FilterNotSupported,     PdfMessages::CantOpenFile,
         PdfMessages::FileEncrypted,          PdfMessages::CorruptedType2,
-        MergeMessages::File1OpenError,       MergeMessages::File2OpenError,
         MergeMessages::FileOutputError,      MergeMessages::FindInFileError,
         MergeMessages::OutputWriteError,     MergeMessages::NoPageTree,
         MergeMessages::PageTreeRootUnusable, MergeMessages::OutputTooLarge,

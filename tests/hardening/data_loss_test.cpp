@@ -252,7 +252,10 @@ TEST_F(DataLoss, TemporaryFileOnAnotherFileSystem)
 }
 
 // The second input removed or cut short after the reader has opened it and
-// before the job's own handle opens it again.
+// read its cross-reference, before its objects are copied (the output file
+// is opened in between). The job reads what its one handle still sees: it
+// fails with the system's message and leaves no output, or it writes a
+// valid file; never a broken one.
 TEST_F(DataLoss, SecondInputThatChangesMidJob)
 {
     struct Case
@@ -268,22 +271,23 @@ TEST_F(DataLoss, SecondInputThatChangesMidJob)
          }},
         {"emptied", [](const std::string& path) { writeFile(path, ""); }},
     };
+    std::string output = dir.file("out.pdf");
     for (const Case& c : cases) {
         writeFile(second, readFile(fixture("plain-b.pdf")));
         fileFaults::Armed armed;
         std::string path = second;
-        fileFaults::beforeOpen("second.pdf", 2, [&] { c.change(path); });
-        std::string result = append(second, dir.path);
+        fileFaults::beforeOpen("out.pdf", 1, [&] { c.change(path); });
+        JobRunner runner;
+        runner.setQuiet(true);
+        std::string result = runner.getCorvexFile(target, second, output);
         EXPECT_EQ(fileFaults::fired(), 1) << c.name;
-        // The job fails, or it succeeds with a valid file; never a broken target.
         if (result.empty()) {
-            expectMerged(target, 2, c.name);
-            writeFile(target, original);
+            expectMerged(output, 2, c.name);
         } else {
             EXPECT_TRUE(hardening::isSystemResult(result)) << c.name << ": " << result;
-            expectTargetUntouched(c.name);
+            EXPECT_FALSE(exists(output)) << c.name;
         }
-        EXPECT_EQ(temporaries(dir.path), std::vector<std::string>()) << c.name;
+        std::remove(output.c_str());
     }
 }
 

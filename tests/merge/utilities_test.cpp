@@ -2,7 +2,7 @@
 // progress dots, and the replacement of a target by the temporary file.
 #include "FileSystem.h"
 #include "FingerprintTable.h"
-#include "InputFile.h"
+#include "InputSource.h"
 #include "JobConsole.h"
 #include "MergeTestSupport.h"
 #include "ObjectTextScanner.h"
@@ -110,13 +110,13 @@ TEST(Utilities, Searches)
     TempDir dir;
     std::string path = dir.file("object.txt");
     writeFile(path, "1 0 obj\r<<>>\rendobj\r");
-    InputFile file;
-    ASSERT_TRUE(file.open(path.c_str()));
+    InputSource file;
+    ASSERT_EQ(file.open(path.c_str()), 0);
     EXPECT_EQ(file.find(0, "endobj"), 18u);
-    EXPECT_EQ(file.find(20, "endobj"), InputFile::NotFound);
+    EXPECT_EQ(file.find(20, "endobj"), InputSource::NotFound);
     // A search with an end finds only what lies wholly before it.
     EXPECT_EQ(file.find(0, "endobj", 19), 18u);
-    EXPECT_EQ(file.find(0, "endobj", 18), InputFile::NotFound);
+    EXPECT_EQ(file.find(0, "endobj", 18), InputSource::NotFound);
     EXPECT_EQ(file.find(0, "obj", 1000), 6u);
 
     std::string text = "endobj and more";

@@ -4,39 +4,59 @@
 #define CORVEX_TESTS_PDF_PDFTESTSUPPORT_H
 
 #include "FileWindowStream.h"
+#include "InputSource.h"
 #include "PdfObject.h"
 #include "PdfStream.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace pdftest {
-// An anonymous temporary file holding the given bytes.
+// A temporary file holding the given bytes, opened as an input source and
+// removed again when it goes.
 class TempFile
 {
 public:
-    explicit TempFile(const std::string& bytes) : file(std::tmpfile())
+    explicit TempFile(const std::string& bytes)
     {
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(folder && *folder ? folder : "/tmp") + "/corvex-pdftest-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = mkstemp(name.data());
+        if (fd < 0) {
+            throw std::runtime_error("cannot make a temporary file");
+        }
+        path = name.data();
+        bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        ::close(fd);
+        if (!written || source.open(path.c_str()) != 0) {
+            std::remove(path.c_str());
             throw std::runtime_error("cannot write a temporary file");
         }
-        std::fflush(file);
     }
     ~TempFile()
     {
-        if (file) {
-            std::fclose(file);
-        }
+        source.close();
+        std::remove(path.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     // A window over the whole file, as the document window is made.
-    PdfStream* openWhole() const { return new FileWindowStream(file, 0, 0, PdfObject()); }
+    FileWindowStream* openWhole()
+    {
+        return new FileWindowStream(source, 0, 0, PdfObject(), WindowEnd::EndOfFile);
+    }
 
-    FILE* file;
+    std::string path;
+    InputSource source;
 };
 
 // Every byte up to the end, through nextByte.

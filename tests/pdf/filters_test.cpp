@@ -306,16 +306,18 @@ TEST(FiltersTest, LengthBeyondTheFile)
     pdftest::TempFile file(flate);
     // Whole data, declared far too long: decoded normally, no giant copy.
     {
-        PdfStream* window = new FileWindowStream(file.file, 0, 0x7FFFFFFF, PdfObject());
-        InflateStream stream(window, 1, 1, 1, 8);
+        FileWindowStream* window =
+            new FileWindowStream(file.source, 0, 0x7FFFFFFF, PdfObject(), WindowEnd::Exact);
+        InflateStream stream(window, window->windowLength());
         EXPECT_TRUE(drain(stream) == content);
     }
     // Cut short: the data it held, then whatever zlib makes of the bounded
     // 0xFF padding, then the end.
     {
         pdftest::TempFile half(flate.substr(0, flate.size() / 2));
-        PdfStream* window = new FileWindowStream(half.file, 0, 0x7FFFFFFF, PdfObject());
-        PdfStream* stream = new InflateStream(window, 1, 1, 1, 8);
+        FileWindowStream* window =
+            new FileWindowStream(half.source, 0, 0x7FFFFFFF, PdfObject(), WindowEnd::Exact);
+        PdfStream* stream = new InflateStream(window, window->windowLength());
         std::string out = drain(*stream);
         ASSERT_GE(out.size(), 2048u);
         EXPECT_TRUE(out.substr(0, 2048) == content.substr(0, 2048));
@@ -330,9 +332,10 @@ TEST(FiltersTest, LengthBeyondTheFile)
             bytes({0x78, 0x01, 0x01, 1000 & 0xFF, 1000 >> 8, ~1000 & 0xFF, (~1000 >> 8) & 0xFF}) +
             "0123456789";
         pdftest::TempFile shortStored(data);
-        PdfStream* window = new FileWindowStream(shortStored.file, 0,
-                                                 static_cast<uint32_t>(data.size() + 990), PdfObject());
-        InflateStream stream(window, 1, 1, 1, 8);
+        FileWindowStream* window =
+            new FileWindowStream(shortStored.source, 0, static_cast<uint32_t>(data.size() + 990),
+                                 PdfObject(), WindowEnd::Exact);
+        InflateStream stream(window, window->windowLength());
         EXPECT_TRUE(drain(stream) == "0123456789" + std::string(990, '\xFF'));
     }
 }
@@ -341,7 +344,7 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
 {
     const std::string content = pattern(200000);
     pdftest::TempFile file(content);
-    PdfStream* whole = file.openWhole();
+    FileWindowStream* whole = file.openWhole();
     whole->shiftWindow(5);
     EXPECT_EQ(whole->windowStart(), 5u);
     EXPECT_EQ(whole->nextByte(), static_cast<uint8_t>(content[5]));
@@ -353,7 +356,7 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
 
     // A bounded window delivers exactly its bytes, in bulk or byte by byte,
     // while another window moves the shared file about.
-    PdfStream* window = whole->openWindow(100, 150000, PdfObject(), WindowEnd::Exact);
+    FileWindowStream* window = whole->openWindow(100, 150000, PdfObject(), WindowEnd::Exact);
     EXPECT_EQ(window->dictionary(), nullptr);
     EXPECT_EQ(window->windowLength(), 150000u);
     std::string out;
@@ -383,13 +386,6 @@ TEST(FileWindowStreamTest, WindowsShiftsAndSeeks)
     EXPECT_EQ(window->position(), 150010u);
     EXPECT_EQ(window->nextByte(), -1);
     window->release();
-
-    try {
-        whole->getRawChar();
-        ADD_FAILURE() << "no exception";
-    } catch (const CPdfException& e) {
-        EXPECT_STREQ(e.message(), "Internal: called getRawChar() on non-predictor stream");
-    }
     whole->release();
 }
 
@@ -405,13 +401,11 @@ TEST(BoundedStreamTest, LimitedAndUnlimitedViews)
     PdfStream* three = new BoundedStream(whole, PdfObject(), true, 3);
     EXPECT_EQ(three->peekByte(), 'a');
     EXPECT_EQ(drain(*three), "abc");
-    EXPECT_EQ(three->openWindow(0, 0, PdfObject(), WindowEnd::EndOfFile), nullptr);
     three->release();
     PdfStream* rest = new BoundedStream(whole, PdfObject(), false, 0);
     uint8_t buffer[10];
     EXPECT_EQ(rest->readBytes(buffer, 2), 2u);
     EXPECT_EQ(drain(*rest), "f");
-    EXPECT_THROW(rest->getRawChar(), CPdfException);
     rest->release();
     whole->release();
 }

@@ -146,7 +146,7 @@ TEST(LexerTest, LeavesTheSourceAfterTheToken)
     // The byte that ends a word is only peeked; the parser relies on it to
     // find the data after "stream".
     pdftest::TempFile file("stream\r\nxyz");
-    PdfStream* source = file.openWhole();
+    FileWindowStream* source = file.openWhole();
     PdfObject token;
     PdfParser::readToken(*source, token);
     EXPECT_TRUE(PdfObject::isKeyword(token, "stream"));

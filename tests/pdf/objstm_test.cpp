@@ -1,5 +1,5 @@
-// Objects stored in object streams: fetch through the parsed cache, and the
-// raw member text that compressedObjectBytes hands to the merge engine.
+// Objects stored in object streams: fetch, which parses a member from the
+// decoded stream, and the raw member text that the merge engine copies.
 #include "CPdfException.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
@@ -80,12 +80,12 @@ TEST(ObjectStreamTest, FetchesMembersAndTheirText)
     }
 }
 
-TEST(ObjectStreamTest, CachesOneStreamPerForm)
+TEST(ObjectStreamTest, OneDecodingServesFetchesAndTexts)
 {
     std::string second = streamObject(8, "/Type /ObjStm /N 1 /First 4", "7 0 (seven)\n");
     Opened doc(document(streamEntries(kHeader), kHeader + kMembers,
                         {{5, {4, 0}}, {6, {4, 1}}, {7, {8, 0}}}, second));
-    // Streams 4, 8, 4 in turn: each is built again and still right.
+    // Streams 4, 8, 4 in turn: each member is parsed from its stream's slice.
     EXPECT_EQ(doc.fetched(5), "<<Type=N:A>>");
     EXPECT_EQ(doc.fetched(7), "S:seven");
     EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
@@ -97,6 +97,15 @@ TEST(ObjectStreamTest, CachesOneStreamPerForm)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), size_t(length)), "<< /Type /A >> ");
     EXPECT_EQ(doc.bytes(7), "(seven)\n");
     EXPECT_EQ(doc.bytes(6), "[1 2 3]");
+    // The merge's form appends the text; objects that are not compressed,
+    // or outside the table, give none and leave the text as it was.
+    std::string out = "6 0 obj\r";
+    EXPECT_TRUE(doc.xref().compressedObjectText(6, out));
+    EXPECT_EQ(out, "6 0 obj\r[1 2 3]");
+    for (int32_t num : {1, -1, 400}) {
+        EXPECT_FALSE(doc.xref().compressedObjectText(num, out)) << num;
+    }
+    EXPECT_EQ(out, "6 0 obj\r[1 2 3]");
 }
 
 TEST(ObjectStreamTest, MembersThatCannotBeHad)
@@ -246,10 +255,19 @@ TEST(ObjectStreamTest, DecodingStopsOnceItsBoundIsSpent)
         compressed[n + 100] = {n, 0};
     }
     const std::string entries = streamEntries(kHeader);
+    // A stream decoded before the bound is spent stays decoded, and its texts
+    // can still be copied; but its members are no longer parsed, since each
+    // parse counts as decoding its bytes again.
     {
         Opened doc(document(entries, kHeader + kMembers, compressed, bombs));
-        EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
+        EXPECT_EQ(doc.fetched(5), "<<Type=N:A>>");
+        for (int32_t n = 110; n < 150; ++n) {
+            EXPECT_EQ(doc.fetched(n), "null") << n;
+        }
+        EXPECT_EQ(doc.fetched(6), "null");
+        EXPECT_EQ(doc.bytes(6), "[1 2 3]");
     }
+    // A stream that was not decoded before is not decoded any more.
     Opened doc(document(entries, kHeader + kMembers, compressed, bombs));
     for (int32_t n = 110; n < 150; ++n) {
         EXPECT_EQ(doc.fetched(n), "null") << n;

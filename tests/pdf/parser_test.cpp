@@ -120,8 +120,11 @@ TEST(ParserTest, StreamWindows)
             continue;
         }
         ASSERT_EQ(stream.kind, PdfObjectKind::Stream);
-        EXPECT_EQ(stream.value.stream->windowStart(), c.dataStart);
-        EXPECT_EQ(stream.value.stream->windowLength(), 5u);
+        // Unfiltered data is the window itself.
+        auto* window = dynamic_cast<FileWindowStream*>(stream.value.stream);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowStart(), c.dataStart);
+        EXPECT_EQ(window->windowLength(), 5u);
         ASSERT_NE(stream.value.stream->dictionary(), nullptr);
         PdfObject length;
         stream.value.stream->dictionary()->lookup("Length", length);

@@ -29,7 +29,7 @@ std::string openMessage(const std::string& bytes)
     } catch (const CPdfException& error) {
         EXPECT_FALSE(reader.isOpen);
         EXPECT_EQ(reader.xref, nullptr);
-        EXPECT_EQ(reader.file, nullptr);
+        EXPECT_FALSE(reader.source().isOpen());
         return error.message();
     }
     return "";

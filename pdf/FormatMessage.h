@@ -1,7 +1,7 @@
 // printf-style formatting into a std::string of whatever length the text
 // needs, so no path or message is ever cut or overflows a buffer.
-#ifndef CORVEX_MERGE_FORMATMESSAGE_H
-#define CORVEX_MERGE_FORMATMESSAGE_H
+#ifndef CORVEX_PDF_FORMATMESSAGE_H
+#define CORVEX_PDF_FORMATMESSAGE_H
 
 #include <string>
 
