@@ -5,16 +5,16 @@
 #   cli_test.sh CORVEX [RUNNER...]
 #
 # CORVEX is the program; RUNNER, when given, is put in front of it (wine, for
-# corvex.exe). The corpus is CORVEX_CORPUS, else ../shared/corpus beside the
-# checkout. Files are passed to corvex as names relative to the folder they
-# are in, so the same script works for a program that runs under Wine.
+# corvex.exe). The corpus is CORVEX_CORPUS, else the repository's tests/corpus.
+# Files are passed to corvex as names relative to the folder they are in, so
+# the same script works for a program that runs under Wine.
 set -u
 
 corvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 runner=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=${CORVEX_CORPUS:-$here/../../../shared/corpus}
+corpus=${CORVEX_CORPUS:-$here/../corpus}
 corpus=$(cd "$corpus" && pwd)
 fixtures=$here/../fixtures/pdf
 work=$(mktemp -d)

@@ -1,4 +1,4 @@
-// The shared corpus of real PDF files for the reader's tests: its manifest,
+// The corpus of real PDF files (tests/corpus) for the reader's tests: its manifest,
 // and qpdf, run as an independent reader to compare with.
 #ifndef CORVEX_TESTS_PDF_CORPUSSUPPORT_H
 #define CORVEX_TESTS_PDF_CORPUSSUPPORT_H

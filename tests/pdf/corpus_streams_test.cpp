@@ -1,4 +1,4 @@
-// Stream decoding over the shared corpus: every stream object of every file
+// Stream decoding over the test corpus (tests/corpus): every stream object of every file
 // that opens is fetched and decoded without fault, and the decoded bytes of
 // a sample of its content, image and font streams (those with a predictor
 // first) match what qpdf decodes.

@@ -1,4 +1,4 @@
-// The reader over the shared corpus of real files, judged by its manifest
+// The reader over the test corpus (tests/corpus) of real files, judged by its manifest
 // and by qpdf as an independent reader: which files open or are refused,
 // the cross-reference entries, and the decoded data of every
 // cross-reference stream and object stream.
