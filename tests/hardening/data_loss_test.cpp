@@ -10,7 +10,7 @@
 #include "HardeningSupport.h"
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
-#include "XrefFixture.h"
+#include "PdfBuilder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -42,8 +42,8 @@ std::string largeDocument()
                        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
                        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] "
                        "/Contents 4 0 R >>\nendobj\n" +
-                       xreftest::streamObject(4, "", content);
-    return xreftest::withClassicXref(body, "/Root 1 0 R");
+                       pdfbuilder::streamObject(4, "", content);
+    return pdfbuilder::withClassicXref(body, "/Root 1 0 R");
 }
 
 class DataLoss : public ::testing::Test

@@ -2,6 +2,7 @@
 // decoding, PNG and TIFF predictors, and the Filter entry forms.
 #include "BoundedStream.h"
 #include "CPdfException.h"
+#include "Deflate.h"
 #include "FileWindowStream.h"
 #include "InflateStream.h"
 #include "PdfParser.h"
@@ -14,8 +15,8 @@
 #include <zlib.h>
 
 namespace {
-using pdftest::deflate;
 using pdftest::drain;
+using testsupport::deflate;
 
 std::string bytes(std::initializer_list<int> values)
 {
@@ -330,8 +331,8 @@ TEST(FiltersTest, LengthBeyondTheFile)
             bytes({0x78, 0x01, 0x01, 1000 & 0xFF, 1000 >> 8, ~1000 & 0xFF, (~1000 >> 8) & 0xFF}) +
             "0123456789";
         pdftest::TempFile shortStored(data);
-        PdfStream* window = new FileWindowStream(shortStored.file, 0,
-                                                 static_cast<uint32_t>(data.size() + 990), PdfObject());
+        PdfStream* window = new FileWindowStream(
+            shortStored.file, 0, static_cast<uint32_t>(data.size() + 990), PdfObject());
         InflateStream stream(window, 1, 1, 1, 8);
         EXPECT_TRUE(drain(stream) == "0123456789" + std::string(990, '\xFF'));
     }
