@@ -11,6 +11,7 @@
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
+#include "PeerTools.h"
 
 #include <cerrno>
 #include <csignal>
@@ -85,9 +86,7 @@ protected:
     // A valid merged file of the first input's page and those of another.
     void expectMerged(const std::string& path, int pages, const std::string& where)
     {
-        if (!haveTool("qpdf")) {
-            return;
-        }
+        ASSERT_TRUE(peerToolInstalled("qpdf")) << where;
         EXPECT_EQ(pageCount(path), pages) << where;
         EXPECT_EQ(qpdfProblems(path), "") << where;
     }

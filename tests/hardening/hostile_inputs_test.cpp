@@ -8,6 +8,7 @@
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
+#include "PeerTools.h"
 
 #include <gtest/gtest.h>
 
@@ -514,7 +515,11 @@ const HostileCase kCases[] = {
 class HostileInputs : public ::testing::TestWithParam<size_t>
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        ASSERT_TRUE(peerToolInstalled("qpdf"));
+    }
 
     // Runs one piece of work on the case in a limited child and checks its
     // result. A merged output is then judged by qpdf, when qpdf finds the
@@ -556,7 +561,7 @@ protected:
     bool inputIsSound()
     {
         if (soundness == Unknown) {
-            soundness = haveTool("qpdf") && qpdfProblems(input).empty() ? Sound : Unsound;
+            soundness = qpdfProblems(input).empty() ? Sound : Unsound;
         }
         return soundness == Sound;
     }

@@ -8,11 +8,12 @@
 #include "PdfMerger.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <cstring>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <regex>
 #include <set>
 
@@ -216,9 +217,8 @@ class CorpusPairs : public ::testing::TestWithParam<Pair>
 
 TEST_P(CorpusPairs, MergedOutputPassesEveryCheck)
 {
-    if (!haveTool("qpdf") || !haveTool("mutool")) {
-        GTEST_SKIP() << "qpdf and mutool judge the output";
-    }
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
+    ASSERT_TRUE(peerToolInstalled("mutool"));
     const Pair& pair = GetParam();
     std::string firstPath = corpus(pair.first), secondPath = corpus(pair.second);
     TempDir dir;
@@ -291,9 +291,7 @@ const Golden kGolden[] = {
 
 TEST(CorpusGolden, OutputsKeepTheirHashes)
 {
-    if (!haveTool("sha256sum")) {
-        GTEST_SKIP() << "sha256sum computes the hashes";
-    }
+    ASSERT_TRUE(peerToolInstalled("sha256sum"));
     TempDir dir;
     for (const Golden& golden : kGolden) {
         std::string out = dir.file("out.pdf");

@@ -7,6 +7,7 @@
 #include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,7 @@ TEST(ObjectEnds, TextsEndWhereTheNextObjectBegins)
          "<< /A (x y z) >>",
          "free"},
     };
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
     for (const Case& c : cases) {
         TempDir dir;
         std::string out;

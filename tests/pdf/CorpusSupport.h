@@ -48,11 +48,6 @@ inline std::vector<ManifestRow> readManifest()
     return rows;
 }
 
-inline bool haveQpdf()
-{
-    return std::system("qpdf --version >/dev/null 2>&1") == 0;
-}
-
 // Runs a shell command; its standard output byte for byte into output.
 // True when the command ended with status 0.
 inline bool runCommand(const std::string& command, std::string& output)

@@ -15,7 +15,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
-#include <zlib.h>
 
 using namespace pdfbuilder;
 
