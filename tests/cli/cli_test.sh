@@ -29,11 +29,13 @@ run() {
     shift
     (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
     status=$?
-    # corvex itself never ends with status 1 and nothing on standard error;
-    # under Wine that is the runner failing now and then to start the program.
-    # These commands only read, so running them once more is safe.
-    if [ ${#runner[@]} -gt 0 ] && [ "$status" -eq 1 ] && [ ! -s "$work/err" ]; then
-        echo "note: runner ended with status 1 and no message; running once more: $*" >&2
+    # corvex itself never ends with status 1 and nothing on standard error,
+    # nor with the dynamic loader's own complaint; under Wine that is the
+    # runner failing now and then to start or to end the program. These
+    # commands only read, so running them once more is safe.
+    if [ ${#runner[@]} -gt 0 ] && { { [ "$status" -eq 1 ] && [ ! -s "$work/err" ]; } ||
+        grep -q '^Inconsistency detected by ld.so' "$work/err"; }; then
+        echo "note: the runner failed (status $status); running once more: $*" >&2
         (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
         status=$?
     fi
