@@ -26,7 +26,7 @@ for tool in qpdf pdfunite mutool; do
 done
 
 if [ ! -f "$inputs/big-b.pdf" ]; then
-    bash "$root/../shared/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
+    bash "$root/tests/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
 fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"

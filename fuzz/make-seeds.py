@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fills the seed folders of the four fuzz targets from the shared corpus and
-the small fixtures of the test suite.
+"""Fills the seed folders of the four fuzz targets from the test corpus
+(tests/corpus) and the small fixtures of the test suite.
 
     make-seeds.py CORPUS FIXTURES OUT
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
-corpus=${CORVEX_CORPUS:-../shared/corpus}
+corpus=${CORVEX_CORPUS:-tests/corpus}
 build=build/fuzz
 work=build/fuzz-run
 

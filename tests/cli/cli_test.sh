@@ -5,26 +5,23 @@
 #   cli_test.sh CORVEX [RUNNER...]
 #
 # CORVEX is the program; RUNNER, when given, is put in front of it (wine, for
-# corvex.exe). The corpus is CORVEX_CORPUS, else ../shared/corpus beside the
-# checkout. Files are passed to corvex as names relative to the folder they
-# are in, so the same script works for a program that runs under Wine.
+# corvex.exe). The corpus is CORVEX_CORPUS, else the repository's tests/corpus.
+# Files are passed to corvex as names relative to the folder they are in, so
+# the same script works for a program that runs under Wine.
 set -u
 
 corvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 runner=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=${CORVEX_CORPUS:-$here/../../../shared/corpus}
+# shellcheck source=../support/assert.sh
+. "$here/../support/assert.sh"
+require_tool qpdf
+corpus=${CORVEX_CORPUS:-$here/../corpus}
 corpus=$(cd "$corpus" && pwd)
 fixtures=$here/../fixtures/pdf
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # run DIR ARGS...: corvex in DIR; sets status, and out and err (files in $work).
 run() {
@@ -32,11 +29,13 @@ run() {
     shift
     (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
     status=$?
-    # corvex itself never ends with status 1 and nothing on standard error;
-    # under Wine that is the runner failing now and then to start the program.
-    # These commands only read, so running them once more is safe.
-    if [ ${#runner[@]} -gt 0 ] && [ "$status" -eq 1 ] && [ ! -s "$work/err" ]; then
-        echo "note: runner ended with status 1 and no message; running once more: $*" >&2
+    # corvex itself never ends with status 1 and nothing on standard error,
+    # nor with the dynamic loader's own complaint; under Wine that is the
+    # runner failing now and then to start or to end the program. These
+    # commands only read, so running them once more is safe.
+    if [ ${#runner[@]} -gt 0 ] && { { [ "$status" -eq 1 ] && [ ! -s "$work/err" ]; } ||
+        grep -q '^Inconsistency detected by ld.so' "$work/err"; }; then
+        echo "note: the runner failed (status $status); running once more: $*" >&2
         (cd "$dir" && timeout 60 "${runner[@]}" "$corvex" "$@") >"$work/out" 2>"$work/err"
         status=$?
     fi
@@ -138,42 +137,34 @@ expect_status 0 "compressed catalog"
 grep -q '/Type /Catalog' "$work/out" || fail "compressed catalog: '$(cat "$work/out")'"
 
 # Against qpdf: entries line for line, and decoded stream data byte for byte.
-if ! command -v qpdf >/dev/null; then
-    echo "qpdf is not installed: comparisons with qpdf skipped"
-else
-    for file in hybrid-word.pdf hybrid-30p-outlines.pdf gen-junk100-xrefstream.pdf \
-        incr-mixed-linearized.pdf gen-incr-2rev-mixed-noinfo.pdf xref-tiff-predictor.pdf \
-        lo-writer-trivial.pdf; do
-        run "$corpus" --show-xref "$file"
-        qpdf --show-xref "$corpus/$file" >"$work/qpdf" 2>/dev/null
-        cmp -s "$work/out" "$work/qpdf" || fail "--show-xref $file differs from qpdf"
-    done
-    # Streams: xref stream with the TIFF predictor, xref stream with PNG Up
-    # rows, object streams, Flate content streams and an unfiltered one.
-    stream_cases=(
-        "gen-objstm-tcpdf.pdf|1"
-        "lo-writer-trivial.pdf|2"
-        "hybrid-word.pdf|29"
-        "gdocs-document.pdf|13"
-    )
-    # The cross-reference streams: the object that startxref points at.
-    for file in xref-tiff-predictor.pdf gen-objstm-tcpdf.pdf gen-incr-xrefstream.pdf; do
-        offset=$(tail -c 64 "$corpus/$file" | grep -a -A1 startxref | tail -n1 | tr -d '\r')
-        num=$(tail -c +"$((offset + 1))" "$corpus/$file" | head -c 20 | grep -a -o '^[0-9]*')
-        stream_cases+=("$file|$num")
-    done
-    for case in "${stream_cases[@]}"; do
-        file=${case%%|*}
-        num=${case#*|}
-        run "$corpus" --show-object="$num" --filtered-stream-data "$file"
-        qpdf "$corpus/$file" --show-object="$num" --filtered-stream-data >"$work/qpdf" 2>/dev/null
-        [ -s "$work/qpdf" ] || fail "qpdf gives no data for $file object $num"
-        cmp -s "$work/out" "$work/qpdf" || fail "stream data of $file object $num differs from qpdf"
-    done
-fi
+for file in hybrid-word.pdf hybrid-30p-outlines.pdf gen-junk100-xrefstream.pdf \
+    incr-mixed-linearized.pdf gen-incr-2rev-mixed-noinfo.pdf xref-tiff-predictor.pdf \
+    lo-writer-trivial.pdf; do
+    run "$corpus" --show-xref "$file"
+    qpdf --show-xref "$corpus/$file" >"$work/qpdf" 2>/dev/null
+    cmp -s "$work/out" "$work/qpdf" || fail "--show-xref $file differs from qpdf"
+done
+# Streams: xref stream with the TIFF predictor, xref stream with PNG Up
+# rows, object streams, Flate content streams and an unfiltered one.
+stream_cases=(
+    "gen-objstm-tcpdf.pdf|1"
+    "lo-writer-trivial.pdf|2"
+    "hybrid-word.pdf|29"
+    "gdocs-document.pdf|13"
+)
+# The cross-reference streams: the object that startxref points at.
+for file in xref-tiff-predictor.pdf gen-objstm-tcpdf.pdf gen-incr-xrefstream.pdf; do
+    offset=$(tail -c 64 "$corpus/$file" | grep -a -A1 startxref | tail -n1 | tr -d '\r')
+    num=$(tail -c +"$((offset + 1))" "$corpus/$file" | head -c 20 | grep -a -o '^[0-9]*')
+    stream_cases+=("$file|$num")
+done
+for case in "${stream_cases[@]}"; do
+    file=${case%%|*}
+    num=${case#*|}
+    run "$corpus" --show-object="$num" --filtered-stream-data "$file"
+    qpdf "$corpus/$file" --show-object="$num" --filtered-stream-data >"$work/qpdf" 2>/dev/null
+    [ -s "$work/qpdf" ] || fail "qpdf gives no data for $file object $num"
+    cmp -s "$work/out" "$work/qpdf" || fail "stream data of $file object $num differs from qpdf"
+done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all corvex command-line tests passed"
+finish

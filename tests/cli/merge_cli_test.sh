@@ -8,7 +8,11 @@ set -u
 corvex="$1"
 shift
 runner=("$@")
-fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures/merge" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+fixtures="$here/../fixtures/merge"
+# shellcheck source=../support/assert.sh
+. "$here/../support/assert.sh"
+require_tool qpdf
 
 case "$corvex" in /*) ;; *) corvex="$PWD/$corvex" ;; esac
 scratch="$(mktemp -d)"
@@ -18,15 +22,6 @@ cp "$fixtures/plain-a.pdf" a.pdf
 cp "$fixtures/plain-b.pdf" b.pdf
 cp "$fixtures/font-mapped-b.pdf" c.pdf
 
-failures=0
-check() { # NAME EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $(printf '%s' "$2" | od -c | head -5)"
-        echo "  actual:   $(printf '%s' "$3" | od -c | head -5)"
-        failures=$((failures + 1))
-    fi
-}
 run() { # runs corvex; sets status, out, err
     "${runner[@]}" "$corvex" "$@" >stdout.txt 2>stderr.txt
     status=$?
@@ -84,8 +79,4 @@ run --help
 check "help exit" 0 "$status"
 case "$out" in *"--append INPUT TARGET"*) ;; *) check "help text" "merge usage" "$out" ;; esac
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures merge CLI checks failed"
-    exit 1
-fi
-echo "all merge CLI checks passed"
+finish

@@ -5,17 +5,17 @@
 #
 #   check-binary.sh OBJDUMP FILE [exports]
 set -uo pipefail
+# shellcheck source=../support/assert.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/assert.sh"
 objdump=$1
 file=$2
 allowed=" kernel32.dll advapi32.dll ole32.dll oleaut32.dll msvcrt.dll bcrypt.dll "
-failures=0
 
-table=$("$objdump" -p "$file") || { echo "FAIL: cannot read $file"; exit 1; }
+table=$("$objdump" -p "$file") || fatal "cannot read $file with '$objdump'"
 while read -r dll; do
     lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
     if [[ "$allowed" != *" $lower "* ]]; then
-        echo "FAIL: $(basename "$file") imports $dll"
-        failures=$((failures + 1))
+        fail "$(basename "$file") imports $dll"
     fi
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$table")
 
@@ -26,11 +26,6 @@ if [ "${3:-}" = exports ]; then
     names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' \
         <<<"$table")
     actual=$(paste -d ' ' <(echo "$ordinals") <(echo "$names"))
-    if [ "$actual" != "$expected" ]; then
-        echo "FAIL: exports of $(basename "$file"):"
-        echo "$actual"
-        failures=$((failures + 1))
-    fi
+    check "exports of $(basename "$file")" "$expected" "$actual"
 fi
-[ $failures = 0 ] && echo "PASS"
-[ $failures = 0 ]
+finish

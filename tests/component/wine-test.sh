@@ -13,21 +13,16 @@
 # (win32 or win64), CORVEX_WINE_STATE (a file that names the prefix between
 # calls). Exit code 77 means "skipped": Wine cannot run programs of this width
 # on this machine (a kernel without 32-bit support cannot start 32-bit Wine).
+# Wine or qpdf not installed at all is a failure.
 set -uo pipefail
+# shellcheck source=../support/assert.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/assert.sh"
 
-skipped=77
 state=${CORVEX_WINE_STATE:?}
 wine=${CORVEX_WINE:?}
 export WINEARCH=${CORVEX_WINEARCH:?}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-
-fail()
-{
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-failures=0
 
 # Z:\ is the root of the Unix file system in every Wine prefix.
 windows_path()
@@ -39,9 +34,11 @@ windows_path()
 
 load_prefix()
 {
+    if [ -f "$state" ] && [ "$(cat "$state")" = missing ]; then
+        fatal "no Wine loader for $WINEARCH programs; scripts/install-deps.sh installs it"
+    fi
     if [ ! -f "$state" ] || [ "$(cat "$state")" = unavailable ]; then
-        echo "Wine cannot run $WINEARCH programs on this machine: skipped"
-        exit $skipped
+        skip "Wine cannot run $WINEARCH programs on this machine"
     fi
     scratch=$(cat "$state")
     export WINEPREFIX=$scratch/prefix
@@ -49,10 +46,13 @@ load_prefix()
 
 start()
 {
+    if [ ! -x "$wine" ]; then
+        echo missing >"$state"
+        fatal "no Wine loader for $WINEARCH programs ('$wine'); scripts/install-deps.sh installs it"
+    fi
     if ! "$wine" --version >/dev/null 2>&1; then
         echo unavailable >"$state"
-        echo "Wine cannot run $WINEARCH programs on this machine: skipped"
-        exit $skipped
+        skip "Wine cannot run $WINEARCH programs on this machine"
     fi
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvex-wine.XXXXXX")
     export WINEPREFIX=$scratch/prefix
@@ -62,10 +62,7 @@ start()
     # server that the first wine process would otherwise leave behind.
     wineserver -p </dev/null >/dev/null 2>&1
     "$wine" cmd /c exit >/dev/null 2>&1 || true
-    if ! "$wine" cmd /c exit >/dev/null 2>&1; then
-        echo "FAIL: the Wine prefix does not start"
-        exit 1
-    fi
+    "$wine" cmd /c exit >/dev/null 2>&1 || fatal "the Wine prefix does not start"
 }
 
 stop()
@@ -73,7 +70,7 @@ stop()
     [ -f "$state" ] || exit 0
     scratch=$(cat "$state")
     rm -f "$state"
-    [ "$scratch" = unavailable ] && exit 0
+    case $scratch in unavailable | missing) exit 0 ;; esac
     WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
     rm -rf "$scratch"
 }
@@ -82,7 +79,6 @@ stop()
 check_pages()
 {
     local file=$1 expected=$2 pages
-    command -v qpdf >/dev/null || return 0
     pages=$(qpdf --show-npages "$file" 2>&1)
     [ "$pages" = "$expected" ] || fail "$(basename "$file"): $pages pages, expected $expected"
 }
@@ -228,6 +224,7 @@ start) start ;;
 stop) stop ;;
 *)
     load_prefix
+    require_tool qpdf
     case $command in
     conformance) conformance "$@" ;;
     regsvr32) regsvr32_test "$@" ;;
@@ -240,5 +237,4 @@ stop) stop ;;
     esac
     ;;
 esac
-[ $failures = 0 ] && echo "PASS" || echo "$failures failures"
-[ $failures = 0 ]
+finish

@@ -10,7 +10,8 @@
 #include "HardeningSupport.h"
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
-#include "XrefFixture.h"
+#include "PdfBuilder.h"
+#include "PeerTools.h"
 
 #include <cerrno>
 #include <csignal>
@@ -42,8 +43,8 @@ std::string largeDocument()
                        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
                        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] "
                        "/Contents 4 0 R >>\nendobj\n" +
-                       xreftest::streamObject(4, "", content);
-    return xreftest::withClassicXref(body, "/Root 1 0 R");
+                       pdfbuilder::streamObject(4, "", content);
+    return pdfbuilder::withClassicXref(body, "/Root 1 0 R");
 }
 
 class DataLoss : public ::testing::Test
@@ -85,9 +86,7 @@ protected:
     // A valid merged file of the first input's page and those of another.
     void expectMerged(const std::string& path, int pages, const std::string& where)
     {
-        if (!haveTool("qpdf")) {
-            return;
-        }
+        ASSERT_TRUE(peerToolInstalled("qpdf")) << where;
         EXPECT_EQ(pageCount(path), pages) << where;
         EXPECT_EQ(qpdfProblems(path), "") << where;
     }

@@ -3,18 +3,20 @@
 // hostile counts, lengths and predictor parameters, long reference chains).
 // Each is read whole and merged as either input in a limited child, and must
 // give its expected result within the time and memory bounds, never a crash.
+#include "Deflate.h"
 #include "HardeningSupport.h"
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
-#include "XrefFixture.h"
+#include "PdfBuilder.h"
+#include "PeerTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <zlib.h>
 
 using namespace MergeTest;
-using namespace xreftest;
+using namespace pdfbuilder;
+using testsupport::deflate;
 
 namespace {
 
@@ -60,6 +62,12 @@ std::string classic(const std::string& extra, const std::string& trailer = "/Roo
     return withClassicXref(pageBody(extra), trailer);
 }
 
+// The document whose table gives object 5 at the offset given.
+std::string misplacedObjectFive(int64_t offset)
+{
+    return PdfBuilder(pageBody("<< >>")).inUseEntry(5, offset).classicXref("/Root 1 0 R").bytes();
+}
+
 // The document with one edit of its objects' text, made before its table.
 std::string edited(const std::string& from, const std::string& to,
                    const std::string& extra = "<< >>")
@@ -77,16 +85,6 @@ std::string repeated(const std::string& piece, size_t times)
     return out;
 }
 
-std::string deflate(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
-              static_cast<uLong>(data.size()), 9);
-    out.resize(size);
-    return out;
-}
-
 // The document with a cross-reference stream whose dictionary and data the
 // case gives (object 6, at the end); startxref points at it.
 std::string withRawXrefStream(const std::string& body, const std::string& entries,
@@ -96,16 +94,12 @@ std::string withRawXrefStream(const std::string& body, const std::string& entrie
     return body + streamObject(6, entries, data) + startxref(at);
 }
 
-// The entries of a cross-reference stream for pageBody (W [1 4 2]).
+// The entries of a cross-reference stream for pageBody (W [1 4 2]), the
+// stream itself (object 6) right after the body.
 std::string pageEntries(const std::string& body)
 {
-    auto offsets = findObjects(body);
-    std::string data = streamEntry({1, 4, 2}, {0, 0, 65535});
-    for (int32_t n = 1; n <= 5; ++n) {
-        data += streamEntry({1, 4, 2}, {1, offsets[n], 0});
-    }
-    data += streamEntry({1, 4, 2}, {1, int64_t(body.size()), 0});
-    return data;
+    PdfBuilder document(body);
+    return document.inUseEntry(6, document.here()).xrefStreamData();
 }
 
 // A classic section whose subsection line the case gives.
@@ -122,19 +116,13 @@ std::string withSubsection(const std::string& subsection)
 // 5, the newer only object 5 again.
 std::string withPrevChain(const std::string& olderPrev, const std::string& newerPrev)
 {
-    std::string body = pageBody("<< >>");
-    auto offsets = findObjects(body);
-    int64_t older = int64_t(body.size());
-    std::string out = body + "xref\n0 6\n0000000000 65535 f \n";
-    for (int32_t n = 1; n <= 5; ++n) {
-        out += tenDigits(offsets[n]) + " 00000 n \n";
-    }
-    out += "trailer\n<< /Size 6 /Root 1 0 R " + olderPrev + " >>\n";
-    int64_t newer = int64_t(out.size());
-    out += "xref\n5 1\n" + tenDigits(offsets[5]) + " 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R " +
-           newerPrev + " >>\n";
+    PdfBuilder document(pageBody("<< >>"));
+    document.classicXref("/Root 1 0 R " + olderPrev);
+    int64_t older = document.lastXref();
+    document.classicXref("/Root 1 0 R " + newerPrev, {5});
+    int64_t newer = document.lastXref();
     // The marks become numbers of their own width, so no offset moves.
-    std::string text = out + startxref(newer);
+    std::string text = document.bytes();
     size_t mark;
     while ((mark = text.find("@OLDER")) != std::string::npos) {
         text.replace(mark, 6, tenDigits(older).substr(4));
@@ -287,27 +275,14 @@ std::string xrefStream(const std::string& entries)
 // of itself, every link of the second copy is a duplicate.
 std::string chain(int32_t count, const std::string& link)
 {
-    // The table is made here: finding a hundred thousand objects again by
-    // scanning the text would cost more than the cases themselves.
-    std::string body = pageBody("<< /First 6 0 R >>");
-    auto offsets = findObjects(body);
-    std::string table = "xref\n0 " + std::to_string(6 + count) + "\n0000000000 65535 f \n";
-    for (int32_t n = 1; n <= 5; ++n) {
-        table += tenDigits(offsets[n]) + " 00000 n \n";
-    }
-    body.reserve(body.size() + size_t(count) * (link.size() + 48));
-    table.reserve(table.size() + size_t(count) * 20);
+    PdfBuilder document(pageBody("<< /First 6 0 R >>"));
     size_t mark = link.find('@');
     for (int32_t n = 6; n < 6 + count; ++n) {
-        table += tenDigits(int64_t(body.size())) + " 00000 n \n";
-        std::string text =
-            n + 1 < 6 + count ? link.substr(0, mark) + std::to_string(n + 1) + link.substr(mark + 1)
-                              : std::string("<< /End true >>");
-        body += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+        document.object(n, n + 1 < 6 + count ? link.substr(0, mark) + std::to_string(n + 1) +
+                                                   link.substr(mark + 1)
+                                             : std::string("<< /End true >>"));
     }
-    int64_t at = int64_t(body.size());
-    return body + table + "trailer\n<< /Size " + std::to_string(6 + count) + " /Root 1 0 R >>\n" +
-           startxref(at);
+    return document.classicXref("/Root 1 0 R").bytes();
 }
 
 // A document with an outline of one item (object 7) whose root names the
@@ -394,17 +369,11 @@ const HostileCase kCases[] = {
      kTable},
     {"subsection at the largest number the file allows",
      [] {
-         std::string body = pageBody("<< >>") + "%" + std::string(kLargestSmallInput, 'x') + "\n";
-         auto offsets = findObjects(body);
-         int64_t at = int64_t(body.size());
-         std::string table = "xref\n0 6\n0000000000 65535 f \n";
-         for (int32_t n = 1; n <= 5; ++n) {
-             table += tenDigits(offsets[n]) + " 00000 n \n";
-         }
-         int64_t last = at / 4 - 2;
-         table += std::to_string(last) + " 1\n0000000000 00000 f \n";
-         return body + table + "trailer\n<< /Size " + std::to_string(last + 1) +
-                " /Root 1 0 R >>\n" + startxref(at);
+         PdfBuilder document(pageBody("<< >>") + "%" + std::string(kLargestSmallInput, 'x') + "\n");
+         int32_t last = int32_t(document.here() / 4 - 2);
+         return document.freeEntry(last)
+             .classicXref("/Root 1 0 R", {0, 1, 2, 3, 4, 5, last})
+             .bytes();
      },
      "", "", "", ""},
     {"subsection first negative", [] { return withSubsection("-1 1"); }, kTable, kTable, kTable},
@@ -501,24 +470,13 @@ const HostileCase kCases[] = {
      "", ""},
     {"outline items numbered negative", [] { return outlined("-3", "-3"); }, "", "", "", ""},
     // Structure the merge edits or copies by its raw text
-    {"entry offset beyond the file",
-     [] {
-         return replaceOnce(classic("<< >>"), tenDigits(offsetOf(classic("<< >>"), 5)) + " 00000 n",
-                            "0000999999 00000 n");
-     },
-     "", "", kFindInFile, kFindInFile},
-    {"entry offset negative",
-     [] {
-         return replaceOnce(classic("<< >>"), tenDigits(offsetOf(classic("<< >>"), 5)) + " 00000 n",
-                            "-000000001 00000 n");
-     },
-     "", "", kFindInFile, kFindInFile},
+    {"entry offset beyond the file", [] { return misplacedObjectFive(999999); }, "", "",
+     kFindInFile, kFindInFile},
+    {"entry offset negative", [] { return misplacedObjectFive(-1); }, "", "", kFindInFile,
+     kFindInFile},
     {"entry offset inside stream data",
-     [] {
-         return replaceOnce(classic("<< >>"), tenDigits(offsetOf(classic("<< >>"), 5)) + " 00000 n",
-                            tenDigits(offsetOf(classic("<< >>"), 4) + 30) + " 00000 n");
-     },
-     "", "", "", ""},
+     [] { return misplacedObjectFive(PdfBuilder(pageBody("<< >>")).offsetOf(4) + 30); }, "", "", "",
+     ""},
     {"object without endobj",
      [] {
          return withClassicXref(replaceOnce(pageBody("<< /A 1 >>"), "\nendobj\n5", "\n5")
@@ -526,13 +484,8 @@ const HostileCase kCases[] = {
                                 "/Root 1 0 R");
      },
      "", "", "", ""},
-    {"generation 2^31-1",
-     [] {
-         std::string text = edited("5 0 obj", "5 2147483647 obj");
-         std::string entry = tenDigits(offsetOf(text, 5));
-         return replaceOnce(text, entry + " 00000 n", entry + " 2147483647 n");
-     },
-     "", "", "", ""},
+    // The table carries the object's own generation.
+    {"generation 2^31-1", [] { return edited("5 0 obj", "5 2147483647 obj"); }, "", "", "", ""},
     {"page count negative", [] { return edited("/Count 1", "/Count -7"); }, "", kRootUnusable, "",
      kRootUnusable},
     {"page count 2^31-1", [] { return edited("/Count 1", "/Count 2147483647"); }, "", "", "", ""},
@@ -562,7 +515,11 @@ const HostileCase kCases[] = {
 class HostileInputs : public ::testing::TestWithParam<size_t>
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        ASSERT_TRUE(peerToolInstalled("qpdf"));
+    }
 
     // Runs one piece of work on the case in a limited child and checks its
     // result. A merged output is then judged by qpdf, when qpdf finds the
@@ -604,7 +561,7 @@ protected:
     bool inputIsSound()
     {
         if (soundness == Unknown) {
-            soundness = haveTool("qpdf") && qpdfProblems(input).empty() ? Sound : Unsound;
+            soundness = qpdfProblems(input).empty() ? Sound : Unsound;
         }
         return soundness == Sound;
     }

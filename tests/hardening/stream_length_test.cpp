@@ -2,15 +2,15 @@
 // stream is resolved, while a Length that names another stream gives no
 // stream (and does not build that stream in turn).
 #include "CPdfException.h"
+#include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
-#include "XrefFixture.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
 
-using namespace xreftest;
+using namespace pdfbuilder;
 
 namespace {
 

@@ -79,11 +79,6 @@ inline CommandResult runCommand(const std::string& command)
     return result;
 }
 
-inline bool haveTool(const std::string& name)
-{
-    return runCommand("command -v " + name + " >/dev/null").status == 0;
-}
-
 // A fresh folder under the system's temporary folder, removed with its contents.
 class TempDir
 {

@@ -1,17 +1,19 @@
 // Output checks over pairs of real files of the corpus: the merge completes,
 // qpdf finds nothing wrong, the pages are those of both inputs and look the
 // same, the outlines are joined, the frame is exact, and the first input's
-// objects are copied byte for byte. The SHA-256 of a set of outputs is
-// recorded, so that later speed work can show the output unchanged.
+// objects are copied byte for byte. A set of outputs is recorded piece by
+// piece, so that later speed work can show the output unchanged.
 #include "JobRunner.h"
+#include "GoldenOutput.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <cstring>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <regex>
 #include <set>
 
@@ -215,9 +217,8 @@ class CorpusPairs : public ::testing::TestWithParam<Pair>
 
 TEST_P(CorpusPairs, MergedOutputPassesEveryCheck)
 {
-    if (!haveTool("qpdf") || !haveTool("mutool")) {
-        GTEST_SKIP() << "qpdf and mutool judge the output";
-    }
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
+    ASSERT_TRUE(peerToolInstalled("mutool"));
     const Pair& pair = GetParam();
     std::string firstPath = corpus(pair.first), secondPath = corpus(pair.second);
     TempDir dir;
@@ -277,27 +278,51 @@ INSTANTIATE_TEST_SUITE_P(Open, CorpusPairs, ::testing::ValuesIn(kPairs),
                          });
 
 // Outputs of these merges must stay byte-identical through any later speed
-// work; a changed hash means a changed output.
-struct Golden
-{
-    Pair pair;
-    const char* sha256;
+// work. Each has a golden listing in tests/merge/golden (see GoldenOutput.h);
+// a changed output names the first object, or the header, table or trailer,
+// that changed. To write the listings anew from today's outputs, run
+// bash tests/merge/golden/regenerate.sh (its header says when).
+const Pair kGolden[] = {
+    {"gen-pair-tcpdf-a.pdf", "gen-pair-tcpdf-b.pdf"},
+    {"gen-pair-tcpdf-b.pdf", "gen-pair-tcpdf-a.pdf"},
+    {"gen-pair-word-a.pdf", "gen-pair-word-b.pdf"},
+    {"gen-pair-word-b.pdf", "gen-pair-word-a.pdf"},
+    {"gen-junk100-table.pdf", "gen-junk100-xrefstream.pdf"},
+    {"hybrid-30p-outlines.pdf", "nested-outline.pdf"},
+    {"gen-count-indirect.pdf", "gen-kids-indirect.pdf"},
+    {"incr-3sections-gen1.pdf", "reuse-generation1.pdf"},
+    {"lin-geotopo-117p.pdf", "pdfcreator-gs905.pdf"},
+    {"dmg-word2013-offset0.pdf", "firefox-3pages.pdf"},
+    {"word-pdfmaker-17p.pdf", "gen-lin-pdfcreator.pdf"},
+    {"incr-acrobat-formfill.pdf", "gen-objstm-tcpdf.pdf"},
 };
 
-const Golden kGolden[] = {
-#include "golden_hashes.inc"
-};
-
-TEST(CorpusGolden, OutputsKeepTheirHashes)
+// tests/merge/golden/FIRST+SECOND.txt, without the inputs' ".pdf".
+std::string goldenPath(const Pair& pair)
 {
-    if (!haveTool("sha256sum")) {
-        GTEST_SKIP() << "sha256sum computes the hashes";
-    }
+    auto stem = [](const std::string& name) { return name.substr(0, name.rfind(".pdf")); };
+    return std::string(CORVEX_GOLDEN_DIR) + "/" + stem(pair.first) + "+" + stem(pair.second) +
+           ".txt";
+}
+
+TEST(CorpusGolden, OutputsKeepTheirListings)
+{
+    ASSERT_TRUE(peerToolInstalled("sha256sum"));
+    const bool update = std::getenv("CORVEX_UPDATE_GOLDEN") != nullptr;
     TempDir dir;
-    for (const Golden& golden : kGolden) {
+    for (const Pair& pair : kGolden) {
         std::string out = dir.file("out.pdf");
-        ASSERT_EQ(merge(corpus(golden.pair.first), corpus(golden.pair.second), out), "");
-        EXPECT_EQ(sha256(out), golden.sha256) << pairName(golden.pair);
+        ASSERT_EQ(merge(corpus(pair.first), corpus(pair.second), out), "");
+        std::string bytes = readFile(out);
+        std::string path = goldenPath(pair);
+        if (update) {
+            writeFile(path, golden::listing(bytes, sha256(out)));
+            continue;
+        }
+        ASSERT_TRUE(exists(path)) << path << " is missing; CORVEX_UPDATE_GOLDEN=1 writes it";
+        std::string difference = golden::firstDifference(readFile(path), bytes, sha256(out));
+        EXPECT_TRUE(difference.empty())
+            << pairName(pair) << " differs from " << path << ": " << difference;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -102,12 +103,7 @@ private:
 class MendedFaults : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!haveTool("qpdf")) {
-            GTEST_SKIP() << "qpdf judges the output";
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(peerToolInstalled("qpdf")); }
     TempDir dir;
 };
 
@@ -197,9 +193,7 @@ TEST_F(MendedFaults, DuplicatesKeepTheirGeneration)
 // "/PageMode /UseOutlines" before "/Outlines" does not hide the outlines.
 TEST_F(MendedFaults, OutlinesComeFromTheCatalogValue)
 {
-    if (!haveTool("mutool")) {
-        GTEST_SKIP() << "mutool lists the outline";
-    }
+    ASSERT_TRUE(peerToolInstalled("mutool"));
     std::string out = mergeFixtures("usemode-a.pdf", "usemode-b.pdf", dir);
     EXPECT_EQ(qpdfProblems(out), "");
     EXPECT_EQ(outlineItems(out),
@@ -216,9 +210,8 @@ TEST_F(MendedFaults, OutlinesValueIsReplacedNotDoubled)
     std::string catalog = Output(out).text(1);
     EXPECT_EQ(catalog.find("/Outlines"), catalog.rfind("/Outlines"));
     EXPECT_NE(catalog.find("/Outlines 19 0 R"), std::string::npos);
-    if (haveTool("mutool")) {
-        EXPECT_EQ(outlineItems(out).size(), 3u);
-    }
+    ASSERT_TRUE(peerToolInstalled("mutool"));
+    EXPECT_EQ(outlineItems(out).size(), 3u);
 }
 
 // The same font in the object streams of both inputs is written once.

@@ -4,8 +4,10 @@
 // Only a real object start counts: a wrong offset cuts nothing short.
 #include "JobRunner.h"
 #include "MergeTestSupport.h"
+#include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 using namespace MergeTest;
+using pdfbuilder::PdfBuilder;
 
 namespace {
 
@@ -26,31 +29,17 @@ namespace {
 std::string document(const std::vector<std::string>& texts,
                      const std::map<int32_t, int64_t>& misplaced = {})
 {
-    std::vector<std::string> objects = {
-        "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
-        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
-        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\nendobj\n"};
-    objects.insert(objects.end(), texts.begin(), texts.end());
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<int64_t> offsets;
-    for (const std::string& text : objects) {
-        offsets.push_back(int64_t(pdf.size()));
-        pdf += text;
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+    for (const std::string& text : texts) {
+        pdf.text(text);
     }
-    const size_t size = objects.size() + 1;
-    const int64_t xref = int64_t(pdf.size());
-    pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        auto moved = misplaced.find(int32_t(i + 1));
-        char entry[32];
-        std::snprintf(
-            entry, sizeof entry, "%010lld 00000 n \n",
-            static_cast<long long>(offsets[i] + (moved != misplaced.end() ? moved->second : 0)));
-        pdf += entry;
+    for (const auto& moved : misplaced) {
+        pdf.inUseEntry(moved.first, pdf.offsetOf(moved.first) + moved.second);
     }
-    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return pdf.classicXref("/Root 1 0 R").bytes();
 }
 
 // Merges the document with a small second input; "" and the output's path
@@ -117,6 +106,7 @@ TEST(ObjectEnds, TextsEndWhereTheNextObjectBegins)
          "<< /A (x y z) >>",
          "free"},
     };
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
     for (const Case& c : cases) {
         TempDir dir;
         std::string out;

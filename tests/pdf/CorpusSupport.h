@@ -1,4 +1,4 @@
-// The shared corpus of real PDF files for the reader's tests: its manifest,
+// The corpus of real PDF files (tests/corpus) for the reader's tests: its manifest,
 // and qpdf, run as an independent reader to compare with.
 #ifndef CORVEX_TESTS_PDF_CORPUSSUPPORT_H
 #define CORVEX_TESTS_PDF_CORPUSSUPPORT_H
@@ -46,11 +46,6 @@ inline std::vector<ManifestRow> readManifest()
         }
     }
     return rows;
-}
-
-inline bool haveQpdf()
-{
-    return std::system("qpdf --version >/dev/null 2>&1") == 0;
 }
 
 // Runs a shell command; its standard output byte for byte into output.

@@ -1,5 +1,5 @@
 // Small fixtures for the reader's unit tests: byte strings as files, token
-// and object descriptions to compare in tables, and Flate data from zlib.
+// and object descriptions to compare in tables.
 #ifndef CORVEX_TESTS_PDF_PDFTESTSUPPORT_H
 #define CORVEX_TESTS_PDF_PDFTESTSUPPORT_H
 
@@ -14,7 +14,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 namespace pdftest {
 // A temporary file holding the given bytes, opened as an input source and
@@ -67,19 +66,6 @@ inline std::string drain(PdfStream& stream)
         bytes.push_back(static_cast<char>(c));
     }
     return bytes;
-}
-
-inline std::string deflate(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress(reinterpret_cast<Bytef*>(&out[0]), &size,
-                 reinterpret_cast<const Bytef*>(data.data()),
-                 static_cast<uLong>(data.size())) != Z_OK) {
-        throw std::runtime_error("compress failed");
-    }
-    out.resize(size);
-    return out;
 }
 
 // A compact text for a token or object: I:42, R:1.5, S:abc, N:Type, K:<<,

@@ -1,4 +1,4 @@
-// Stream decoding over the shared corpus: every stream object of every file
+// Stream decoding over the test corpus (tests/corpus): every stream object of every file
 // that opens is fetched and decoded without fault, and the decoded bytes of
 // a sample of its content, image and font streams (those with a predictor
 // first) match what qpdf decodes.
@@ -7,6 +7,7 @@
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ bool isContentFlate(const PdfObject& stream, bool& predicted)
 
 TEST(CorpusStreamsTest, DecodedStreamsMatchQpdf)
 {
-    const bool compare = corpus::haveQpdf();
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
     const std::vector<std::string> files = filesExpectedToOpen();
     ASSERT_FALSE(files.empty()) << "no corpus at " << corpus::kFolder;
     size_t decodedStreams = 0;
@@ -132,9 +133,6 @@ TEST(CorpusStreamsTest, DecodedStreamsMatchQpdf)
                     .push_back({static_cast<int32_t>(num), gen, hasPredictor, std::move(data)});
             }
         }
-        if (!compare) {
-            continue;
-        }
         // Every predictor stream (they are rare outside the cross-reference),
         // and a few plain Flate ones spread over the file.
         std::vector<const Candidate*> sample;
@@ -160,9 +158,7 @@ TEST(CorpusStreamsTest, DecodedStreamsMatchQpdf)
     std::printf("%zu streams decoded, %zu compared with qpdf (%zu with a predictor)\n",
                 decodedStreams, compared, comparedPredicted);
     EXPECT_GT(decodedStreams, 100u);
-    if (compare) {
-        EXPECT_GT(compared, 40u);
-        EXPECT_GE(comparedPredicted, 10u);
-    }
+    EXPECT_GT(compared, 40u);
+    EXPECT_GE(comparedPredicted, 10u);
 }
 } // namespace

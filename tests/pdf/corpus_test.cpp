@@ -1,4 +1,4 @@
-// The reader over the shared corpus of real files, judged by its manifest
+// The reader over the test corpus (tests/corpus) of real files, judged by its manifest
 // and by qpdf as an independent reader: which files open or are refused,
 // the cross-reference entries, and the decoded data of every
 // cross-reference stream and object stream.
@@ -8,6 +8,7 @@
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
+#include "PeerTools.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 
 namespace {
 
-using corpus::haveQpdf;
 using corpus::ManifestRow;
 using corpus::pathOf;
 using corpus::readManifest;
@@ -154,9 +154,7 @@ TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
 
 TEST(CorpusTest, CrossReferenceAgreesWithQpdf)
 {
-    if (!haveQpdf()) {
-        GTEST_SKIP() << "qpdf is not installed";
-    }
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
     int compared = 0;
     for (const ManifestRow& row : readManifest()) {
         if (row.expect != "open" || row.qpdfCheck != "ok") {
@@ -181,9 +179,7 @@ TEST(CorpusTest, CrossReferenceAgreesWithQpdf)
 
 TEST(CorpusTest, DecodedStreamsAgreeWithQpdf)
 {
-    if (!haveQpdf()) {
-        GTEST_SKIP() << "qpdf is not installed";
-    }
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
     std::map<std::string, int> streamsByType;
     for (const ManifestRow& row : readManifest()) {
         if (row.expect != "open") {

@@ -2,6 +2,7 @@
 // decoding, PNG and TIFF predictors, and the Filter entry forms.
 #include "BoundedStream.h"
 #include "CPdfException.h"
+#include "Deflate.h"
 #include "FileWindowStream.h"
 #include "InflateStream.h"
 #include "PdfParser.h"
@@ -14,8 +15,8 @@
 #include <zlib.h>
 
 namespace {
-using pdftest::deflate;
 using pdftest::drain;
+using testsupport::deflate;
 
 std::string bytes(std::initializer_list<int> values)
 {

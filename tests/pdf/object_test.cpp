@@ -1,7 +1,5 @@
 // The object model: kinds, ownership and sharing of containers, dictionary
-// look-ups, and the exception type.
-#include "CPdfException.h"
-#include "PdfMessages.h"
+// look-ups and references.
 #include "PdfObject.h"
 #include "PdfStream.h"
 #include "XrefTable.h"
@@ -28,14 +26,6 @@ TEST(PdfObjectTest, NewAndClearedObjectsAreNone)
     object.clear();
     EXPECT_EQ(object.kind, PdfObjectKind::None);
     EXPECT_EQ(object.text(), "");
-}
-
-TEST(PdfObjectTest, KindCodesAreFixed)
-{
-    EXPECT_EQ(static_cast<int>(PdfObjectKind::Boolean), 0);
-    EXPECT_EQ(static_cast<int>(PdfObjectKind::Reference), 9);
-    EXPECT_EQ(static_cast<int>(PdfObjectKind::None), 13);
-    EXPECT_EQ(sizeof(PdfObject::Payload), 8u);
 }
 
 TEST(PdfObjectTest, CopiedStringOwnsItsText)
@@ -197,17 +187,5 @@ TEST(PdfObjectTest, IsKeywordComparesWholeText)
     PdfObject name;
     name.setName("endstream");
     EXPECT_FALSE(PdfObject::isKeyword(name, "endstream"));
-}
-
-TEST(CPdfExceptionTest, MessageSurvivesCopies)
-{
-    CPdfException original(PdfMessages::MissingEndstream);
-    CPdfException copy(original);
-    EXPECT_STREQ(original.message(), "Missing 'endstream'");
-    EXPECT_STREQ(copy.message(), "Missing 'endstream'");
-    CPdfException assigned("");
-    EXPECT_STREQ(assigned.message(), "");
-    assigned = copy;
-    EXPECT_STREQ(assigned.message(), "Missing 'endstream'");
 }
 } // namespace

@@ -1,11 +1,12 @@
 // Objects stored in object streams: fetch, which parses a member from the
 // decoded stream, and the raw member text that the merge engine copies.
 #include "CPdfException.h"
+#include "Deflate.h"
+#include "PdfBuilder.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfTestSupport.h"
-#include "XrefFixture.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
-#include <zlib.h>
 
-using namespace xreftest;
+using namespace pdfbuilder;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(ObjectStreamTest, FetchesMembersAndTheirText)
         std::string data = kHeader + kMembers;
         std::string entries = streamEntries(kHeader);
         if (compressed) {
-            data = pdftest::deflate(data);
+            data = testsupport::deflate(data);
             entries += "/Filter /FlateDecode";
         }
         Opened doc(document(entries, data));

@@ -2,10 +2,10 @@
 // "startxref", classic tables, cross-reference streams, the Prev chain,
 // hybrid-reference files, the trailer checks and fetch.
 #include "CPdfException.h"
+#include "PdfBuilder.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
-#include "XrefFixture.h"
 #include "XrefTable.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-using namespace xreftest;
+using namespace pdfbuilder;
 
 namespace {
 
@@ -428,12 +428,9 @@ TEST(XrefTableTest, FetchGivesNullForWhatIsNotThere)
                        "5 0 obj\n<< /Length 5 0 R >>\nstream\nabc\nendstream\nendobj\n" +
                        "6 0 obj\n<< /Length 7 0 R >>\nstream\nabc\nendstream\nendobj\n" +
                        "7 0 obj\n<< /Length 6 0 R >>\nstream\nabc\nendstream\nendobj\n";
-    std::string pdf = withClassicXref(body, kTrailer);
     // Entry 4 points at object 3's text.
-    auto offsets = findObjects(pdf);
-    pdf = replaceOnce(pdf, "0000000000 65535 f \n" + tenDigits(offsets[5]),
-                      tenDigits(offsets[3]) + " 00000 n \n" + tenDigits(offsets[5]));
-    Opened doc(pdf);
+    PdfBuilder document(body);
+    Opened doc(document.inUseEntry(4, document.offsetOf(3)).classicXref(kTrailer).bytes());
     struct Case
     {
         int32_t num;
@@ -466,12 +463,9 @@ TEST(XrefTableTest, FetchReadsNoFurtherThanTheNextObject)
     std::string body = minimalBody() + "4 0 obj\n(abc\n" + "5 0 obj\n(five)\nendobj\n" +
                        "6 0 obj\n<< /A (x y z) /Type /Six >>\nendobj\n" +
                        "7 0 obj\n(seven)\nendobj\n";
-    std::string pdf = withClassicXref(body, kTrailer);
-    auto offsets = findObjects(pdf);
     // Entry 7 points into object 6's string, where no header stands.
-    pdf = replaceOnce(pdf, tenDigits(offsets[7]) + " 00000 n",
-                      tenDigits(offsets[6] + 16) + " 00000 n");
-    Opened doc(pdf);
+    PdfBuilder document(body);
+    Opened doc(document.inUseEntry(7, document.offsetOf(6) + 16).classicXref(kTrailer).bytes());
     auto text = [&doc](int32_t num) {
         PdfObject object;
         doc.xref().fetch(num, 0, object);

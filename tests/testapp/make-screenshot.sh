@@ -6,7 +6,8 @@
 #   make-screenshot.sh TestCorvexCom.exe OUTPUT.png
 #
 # Regenerate the README's picture with: make-screenshot.sh <build>/TestCorvexCom.exe docs/TestCorvexCom.png
-# Skips (exit 77) when Xvfb, xwd, ImageMagick or a suitable Wine are missing or Xvfb cannot start.
+# Fails when Xvfb, xwd or ImageMagick is missing; skips (exit 77) when the machine cannot run the
+# program's Wine or Xvfb cannot start.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
@@ -14,9 +15,7 @@ output=$2
 # shellcheck source=wine-prefix.sh
 . "$here/wine-prefix.sh"
 
-for tool in Xvfb xwd convert; do
-    command -v "$tool" >/dev/null 2>&1 || wine_skip "$tool is not installed"
-done
+require_tool Xvfb xwd convert
 
 wine_prefix_create "$program"
 xvfb_pid=""
@@ -38,7 +37,7 @@ for number in $(seq 91 140); do
         break
     fi
 done
-[ -n "$display" ] || wine_skip "no free X display number"
+[ -n "$display" ] || skip "no free X display number"
 Xvfb "$display" -screen 0 800x600x24 -br -nolisten tcp >"$WINE_TEST_DIR/xvfb.log" 2>&1 &
 xvfb_pid=$!
 started=""
@@ -50,7 +49,7 @@ for _ in $(seq 1 50); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
 done
-[ -n "$started" ] || wine_skip "Xvfb could not start: $(tr '\n' ' ' <"$WINE_TEST_DIR/xvfb.log")"
+[ -n "$started" ] || skip "Xvfb could not start: $(tr '\n' ' ' <"$WINE_TEST_DIR/xvfb.log")"
 export DISPLAY="$display"
 
 # Wine draws the caption itself when no window manager manages its windows; the caption buttons
@@ -96,19 +95,13 @@ for _ in $(seq 1 240); do
     previous=$size
     cp "$WINE_TEST_DIR/dialog.png" "$WINE_TEST_DIR/previous.png"
 done
-if [ -z "$geometry" ]; then
-    echo "FAIL: the dialog did not appear on $display"
-    exit 1
-fi
+[ -n "$geometry" ] || fatal "the dialog did not appear on $display"
 "$WINESERVER" -k >/dev/null 2>&1 || true
 wait "$program_pid" 2>/dev/null || true
 
 # A real picture has many colours; an empty or black frame has one or two.
 colours=$(convert "$WINE_TEST_DIR/dialog.png" -format '%k' info:)
-if [ "$colours" -lt 8 ]; then
-    echo "FAIL: the picture of the dialog is blank ($colours colours)"
-    exit 1
-fi
+[ "$colours" -ge 8 ] || fatal "the picture of the dialog is blank ($colours colours)"
 mkdir -p "$(dirname "$output")"
 cp "$WINE_TEST_DIR/dialog.png" "$output"
 echo "screenshot $geometry written to $output"

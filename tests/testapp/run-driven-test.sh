@@ -18,7 +18,7 @@ component=${5:-}
 . "$here/wine-prefix.sh"
 
 if [ "$part" = appends ] && [ -z "$component" ]; then
-    wine_skip "the appends need Corvex.dll, which this build does not make"
+    skip "the appends need Corvex.dll, which this build does not make"
 fi
 
 wine_prefix_create "$program"
@@ -47,36 +47,25 @@ resources)
     wine_run "$driver_win" "$program_win" resources
     ;;
 appends)
+    require_tool qpdf
     cp "$component" "$work/bin/"
     wine_run regsvr32 /s "$(windows_path "$work/bin/$(basename "$component")")" ||
-        { echo "FAIL: regsvr32 could not register the component"; exit 1; }
-    status=0
-    wine_run "$driver_win" "$program_win" appends "../$input" "../$second" || status=1
+        fatal "regsvr32 could not register the component"
+    wine_run "$driver_win" "$program_win" appends "../$input" "../$second" ||
+        fail "the driver reports a failed step"
 
     # Two presses append the first file twice; the second field was only shown.
     expected=$((2 * $(qpdf --show-npages "$work/$input")))
-    if [ ! -f "$work/append-out.pdf" ]; then
-        echo "FAIL: no ../append-out.pdf"
-        exit 1
-    fi
+    [ -f "$work/append-out.pdf" ] || fatal "no ../append-out.pdf"
     pages=$(qpdf --show-npages "$work/append-out.pdf" 2>/dev/null || echo "unreadable")
-    if [ "$pages" != "$expected" ]; then
-        echo "FAIL: ../append-out.pdf has $pages pages, expected $expected"
-        status=1
-    fi
+    check "pages of ../append-out.pdf" "$expected" "$pages"
     # qpdf --check exits 3 for warnings only, 2 for errors.
-    check=0
-    qpdf --check "$work/append-out.pdf" >/dev/null 2>&1 || check=$?
-    if [ "$check" = 2 ]; then
-        echo "FAIL: qpdf finds errors in ../append-out.pdf"
-        status=1
-    fi
+    status=0
+    qpdf --check "$work/append-out.pdf" >/dev/null 2>&1 || status=$?
+    [ "$status" != 2 ] || fail "qpdf finds errors in ../append-out.pdf"
     leftovers=$(find "$work" -name 'temp_*.tmp' | wc -l)
-    if [ "$leftovers" != 0 ]; then
-        echo "FAIL: $leftovers temporary files left behind"
-        status=1
-    fi
-    exit $status
+    check "temporary files left behind" 0 "$leftovers"
+    finish
     ;;
 *)
     echo "unknown part '$part'"

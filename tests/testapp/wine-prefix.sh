@@ -7,14 +7,10 @@
 # made once per build (make-wine-template.sh) and copy it when WINE_TEMPLATE names it.
 #
 # Exit code 77 tells ctest that the test was skipped: the machine cannot run the program at all.
+# Wine not installed is a failure.
 
-WINE_SKIP=77
-
-wine_skip()
-{
-    echo "SKIPPED: $*"
-    exit "$WINE_SKIP"
-}
+# shellcheck source=../support/assert.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/assert.sh"
 
 # The machine type of a PE file: 014c for i386, 8664 for x86-64.
 pe_machine()
@@ -36,8 +32,8 @@ wine_cleanup()
 }
 
 # wine_prefix_create PROGRAM.exe: picks the Wine loader and server that run PROGRAM's architecture
-# and makes an empty prefix for it. Skips when this machine has no Wine that runs it (a kernel
-# without 32-bit support cannot run the 32-bit loader, for instance).
+# and makes an empty prefix for it. Skips when this machine cannot run the Wine that runs it (a
+# kernel without 32-bit support cannot run the 32-bit loader, for instance).
 wine_prefix_create()
 {
     local machine loader server arch
@@ -56,14 +52,15 @@ wine_prefix_create()
         server=/usr/lib/wine/wineserver64
         arch=win64
         ;;
-    *) wine_skip "unknown machine type '$machine' of $1" ;;
+    *) skip "unknown machine type '$machine' of $1" ;;
     esac
-    [ -x "$loader" ] && [ -x "$server" ] || wine_skip "no Wine for $arch programs ($loader)"
-    "$loader" --version >/dev/null 2>&1 || wine_skip "$loader cannot run on this machine"
+    [ -x "$loader" ] && [ -x "$server" ] ||
+        fatal "no Wine for $arch programs ($loader); scripts/install-deps.sh installs it"
+    "$loader" --version >/dev/null 2>&1 || skip "$loader cannot run on this machine"
     # A kernel without 32-bit support may still run the 32-bit loader through a user-mode
     # emulator, but a prefix alone then takes a quarter of an hour.
     if [ "$arch" = win32 ] && grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
-        wine_skip "$loader would run under emulation only"
+        skip "$loader would run under emulation only"
     fi
 
     WINE_TEST_DIR=$(mktemp -d "${TMPDIR:-/tmp}/testcorvexcom.XXXXXX")
@@ -82,7 +79,7 @@ wine_prefix_create()
         # registry instead.
         "$WINE" wineboot -i >"$WINE_TEST_DIR/wineboot.log" 2>&1 || true
         "$WINESERVER" -w >/dev/null 2>&1 || true
-        [ -f "$WINEPREFIX/system.reg" ] || wine_skip "Wine could not make a prefix: $(tail -3 "$WINE_TEST_DIR/wineboot.log")"
+        [ -f "$WINEPREFIX/system.reg" ] || skip "Wine could not make a prefix: $(tail -3 "$WINE_TEST_DIR/wineboot.log")"
     fi
 }
 
