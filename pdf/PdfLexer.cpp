@@ -48,13 +48,12 @@ int hexValue(int c)
     return -1;
 }
 
-// A literal string never takes a zero byte in; hexadecimal strings and names
-// take it, and their text then ends there when the token is made.
+// Strings are bytes: a zero byte (raw or escaped) is kept like any other,
+// since binary IDs, UTF-16 text and encrypted strings are full of them. An
+// escape's value keeps its low eight bits.
 void appendByte(std::string& text, int c)
 {
-    if ((c & 0xFF) != 0) {
-        text.push_back(static_cast<char>(c & 0xFF));
-    }
+    text.push_back(static_cast<char>(c & 0xFF));
 }
 
 void readLiteralString(PdfStream& source, PdfObject& out)
@@ -123,7 +122,7 @@ void readLiteralString(PdfStream& source, PdfObject& out)
             appendByte(text, c);
         }
     }
-    out.setString(text.c_str());
+    out.setString(text);
 }
 
 void readHexString(PdfStream& source, PdfObject& out)
@@ -150,7 +149,7 @@ void readHexString(PdfStream& source, PdfObject& out)
     if (count == 1) {
         text.push_back(static_cast<char>(pending * 16));
     }
-    out.setString(text.c_str());
+    out.setString(text);
 }
 
 // The value of the longest prefix of text that reads as a decimal number

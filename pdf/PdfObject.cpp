@@ -117,6 +117,13 @@ void PdfObject::setString(const char* text)
     kind = PdfObjectKind::String;
 }
 
+void PdfObject::setString(const std::string& text)
+{
+    clear();
+    value.text = new std::string(text);
+    kind = PdfObjectKind::String;
+}
+
 void PdfObject::setName(const char* text)
 {
     clear();

@@ -72,6 +72,8 @@ public:
     void clear();
 
     void setString(const char* text);
+    // Strings may hold any byte, zero bytes included.
+    void setString(const std::string& text);
     void setName(const char* text);
     void setKeyword(const char* text);
     void setNewArray(XrefTable* resolver);

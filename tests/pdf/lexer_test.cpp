@@ -57,22 +57,23 @@ TEST(LexerTest, Table)
         {"(x\\\r\ny)", {"S:xy", "EOF"}},
         {"(x\\\ry)", {"S:xy", "EOF"}},
         {"(\\101\\60B)", {"S:A0B", "EOF"}},
-        {"(\\0a)", {"S:a", "EOF"}},
+        {"(\\0a)", {std::string("S:\0a", 4), "EOF"}},
         {"(\\1234)", {"S:S4", "EOF"}},
         {"(\\n\\r\\t\\b\\f\\q\\\\)", {"S:\n\r\t\b\fq\\", "EOF"}},
         {"(\\501)", {"S:A", "EOF"}}, // only the low eight bits of 0o501
         {"(line\r\nnext)", {"S:line\r\nnext", "EOF"}},
         {"(abc", {"S:abc", "EOF"}},
         {"(abc\\", {"S:abc", "EOF"}},
-        {std::string("(a\0b)", 5), {"S:ab", "EOF"}},
+        {std::string("(a\0b)", 5), {std::string("S:a\0b", 5), "EOF"}},
         // hexadecimal strings
         {"<41 42 5>", {"S:ABP", "EOF"}},
         {"<>", {"S:", "EOF"}},
         {"<5G>", {"S:P", "EOF"}},
         {"<4a4B", {"S:JK", "EOF"}},
-        {"<00 41> <4100>", {"S:", "S:A", "EOF"}}, // the text ends at its first zero byte
+        // Zero bytes are kept: binary IDs and UTF-16 text hold them.
+        {"<00 41> <4100>", {std::string("S:\0A", 4), std::string("S:A\0", 4), "EOF"}},
         {"<< <<", {"K:<<", "K:<<", "EOF"}},
-        {"< <", {"S:", "EOF"}},
+        {"< <", {std::string("S:\0", 3), "EOF"}}, // "<" is a malformed digit: 0
         // stray delimiters
         {">x", {"Err", "K:x", "EOF"}},
         {">>", {"K:>>", "EOF"}},
