@@ -203,10 +203,10 @@ void showXref(XrefTable& xref)
     for (size_t num = 0; num < entries.size(); ++num) {
         const XrefEntry& entry = entries[num];
         if (entry.kind == XrefEntryKind::InUse) {
-            std::printf("%" PRId32 "/%" PRId32 ": uncompressed; offset = %" PRId32 "\n",
+            std::printf("%" PRId32 "/%" PRId32 ": uncompressed; offset = %" PRId64 "\n",
                         int32_t(num), entry.generation, entry.offset);
         } else if (entry.kind == XrefEntryKind::Compressed) {
-            std::printf("%" PRId32 "/0: compressed; stream = %" PRId32 ", index = %" PRId32 "\n",
+            std::printf("%" PRId32 "/0: compressed; stream = %" PRId64 ", index = %" PRId32 "\n",
                         int32_t(num), entry.offset, entry.generation);
         }
     }

@@ -90,7 +90,7 @@ void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& cons
         const XrefEntry& entry = input.entry(n);
         if (entry.kind == XrefEntryKind::InUse) {
             // An examination cannot search an object beyond the file's end.
-            if (input.headerOffset() + static_cast<uint32_t>(entry.offset) > input.fileSize()) {
+            if (input.headerOffset() + static_cast<uint64_t>(entry.offset) > input.fileSize()) {
                 throw CPdfException(MergeMessages::FindInFileError);
             }
             order.push_back(n);
@@ -105,7 +105,7 @@ void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& cons
             return x.kind == XrefEntryKind::InUse;
         }
         if (x.kind == XrefEntryKind::InUse) {
-            return static_cast<uint32_t>(x.offset) < static_cast<uint32_t>(y.offset);
+            return static_cast<uint64_t>(x.offset) < static_cast<uint64_t>(y.offset);
         }
         return x.offset != y.offset ? x.offset < y.offset : x.generation < y.generation;
     });

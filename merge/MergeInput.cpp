@@ -100,7 +100,7 @@ int32_t MergeInput::pageCount()
     }
     PdfObject count;
     root.value.dictionary->lookup("Count", count);
-    return count.kind == PdfObjectKind::Integer ? count.value.integer : 0;
+    return count.kind == PdfObjectKind::Integer ? saturatedInt32(count.value.integer) : 0;
 }
 
 std::string MergeInput::readBytes(uint64_t position, size_t count)

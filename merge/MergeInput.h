@@ -44,7 +44,7 @@ public:
     // The generation a reference to n carries: 0 in an object stream (or
     // beyond the table), the entry's own otherwise.
     int32_t entryGeneration(int32_t n) const;
-    uint64_t headerOffset() const { return static_cast<uint32_t>(table->headerOffset); }
+    uint64_t headerOffset() const { return static_cast<uint64_t>(table->headerOffset); }
     int32_t rootNumber() const { return table->rootNum; }
     int32_t rootGeneration() const { return table->rootGen; }
     int32_t infoNumber() const { return table->infoNum; }

@@ -35,7 +35,7 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
         if (found.kind != XrefEntryKind::InUse || found.offset < 0) {
             return false;
         }
-        uint64_t position = headerOffset() + static_cast<uint32_t>(found.offset);
+        uint64_t position = headerOffset() + static_cast<uint64_t>(found.offset);
         // An object cannot run into the next one: a text that finds no end
         // before it has none (and searching on would cost the rest of the
         // file for every such object).
@@ -139,7 +139,8 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
         size_t dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
         int64_t length = streamLength(head);
         endobjPosition = InputSource::NotFound;
-        if (length >= 0 && static_cast<uint64_t>(dataStart + length) <= available) {
+        if (length >= 0 && dataStart <= available &&
+            static_cast<uint64_t>(length) <= available - dataStart) {
             // Look past the data without reading it: the data may not be needed.
             uint64_t dataEnd = position + dataStart + static_cast<uint64_t>(length);
             std::string probe;

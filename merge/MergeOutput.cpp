@@ -105,7 +105,7 @@ void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
         const XrefEntry& entry = first.entry(n);
         if (entry.kind == XrefEntryKind::InUse && entry.offset > 0) {
             firstObject =
-                std::min<uint64_t>(firstObject, firstHeader + static_cast<uint32_t>(entry.offset));
+                std::min<uint64_t>(firstObject, firstHeader + static_cast<uint64_t>(entry.offset));
         }
     }
     std::string bytes = first.readBytes(firstHeader, HeaderReadSize);

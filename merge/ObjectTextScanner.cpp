@@ -137,7 +137,8 @@ bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bo
     return readToken(text, length, pos, token, atEnd);
 }
 
-bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
+template <typename Integer>
+static bool parseUnsigned(const uint8_t* text, const Token& token, Integer& value)
 {
     if (token.kind != TokenKind::Regular || token.end == token.begin) {
         return false;
@@ -150,6 +151,16 @@ bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
     }
     std::from_chars_result parsed = std::from_chars(begin, end, value);
     return parsed.ec == std::errc() && parsed.ptr == end;
+}
+
+bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
+{
+    return parseUnsigned(text, token, value);
+}
+
+bool tokenUnsigned(const uint8_t* text, const Token& token, int64_t& value)
+{
+    return parseUnsigned(text, token, value);
 }
 
 bool tokenIs(const uint8_t* text, const Token& token, const char* word)
@@ -240,7 +251,7 @@ void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool 
             }
             break;
         case TokenKind::Regular: {
-            int32_t value = 0;
+            int64_t value = 0;
             if (isLengthValue && tokenUnsigned(text, token, value)) {
                 head.lengthKind = LengthKind::Direct;
                 head.length = value;

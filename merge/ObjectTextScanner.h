@@ -43,8 +43,9 @@ bool isDelimiter(uint8_t byte);
 bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd);
 
 // True when the token is a run of decimal digits; value gets its number
-// (false also when it exceeds 32 bits).
+// (false also when it exceeds the value's range).
 bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value);
+bool tokenUnsigned(const uint8_t* text, const Token& token, int64_t& value);
 bool tokenIs(const uint8_t* text, const Token& token, const char* word);
 
 struct Header
@@ -86,7 +87,7 @@ struct Head
     size_t firstDictOpen = NotFound;
     std::vector<Reference> references;
     LengthKind lengthKind = LengthKind::None;
-    int32_t length = 0;
+    int64_t length = 0; // stream data past 4 GiB has a length to match
     int32_t lengthNumber = 0;
     int32_t lengthGeneration = 0;
 

@@ -132,7 +132,7 @@ void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& firs
         }
         output.place(count.reference.number, other.header.generation);
         output.write(other.bytes.data(), token.begin);
-        output.writeNumber(static_cast<int64_t>(value.value.integer) + pageCount2);
+        output.writeNumber(static_cast<int64_t>(saturatedInt32(value.value.integer)) + pageCount2);
         output.write(other.bytes.data() + token.end, other.size() - token.end);
     }
     if (kids.isReference) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 BoundedStream::BoundedStream(PdfStream* input, const PdfObject& dictionaryObject, bool limited,
-                             uint32_t length)
+                             uint64_t length)
     : dictionaryObject(dictionaryObject), input(input), limited(limited), remaining(length)
 {
 }
@@ -37,7 +37,7 @@ size_t BoundedStream::readBytes(uint8_t* buffer, size_t count)
     }
     size_t n = input->readBytes(buffer, count);
     // Once the input has ended the count no longer matters: every read gives -1.
-    remaining -= static_cast<uint32_t>(count);
+    remaining -= count;
     return n;
 }
 

@@ -11,7 +11,7 @@ class BoundedStream : public PdfStream
 {
 public:
     BoundedStream(PdfStream* input, const PdfObject& dictionaryObject, bool limited,
-                  uint32_t length);
+                  uint64_t length);
     ~BoundedStream() override;
 
     void rewind() override;
@@ -24,7 +24,7 @@ private:
     PdfObject dictionaryObject;
     PdfStream* input;
     bool limited;
-    uint32_t remaining;
+    uint64_t remaining;
 };
 
 #endif

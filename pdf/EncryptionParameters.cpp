@@ -24,7 +24,7 @@ public:
         PdfObject value;
         dictionary.lookup(key, value);
         if (value.kind == PdfObjectKind::Integer) {
-            out = value.value.integer;
+            out = saturatedInt32(value.value.integer);
         } else if (value.kind != PdfObjectKind::Null) {
             typesValid = false;
         }

@@ -13,7 +13,7 @@ constexpr size_t kFirstChunk = 512;
 constexpr size_t kLargestChunk = 64 * 1024;
 } // namespace
 
-FileWindowStream::FileWindowStream(InputSource& source, uint32_t start, uint32_t length,
+FileWindowStream::FileWindowStream(InputSource& source, uint64_t start, uint64_t length,
                                    const PdfObject& dictionaryObject, WindowEnd end)
     : dictionaryObject(dictionaryObject), input(source), start(start),
       length(end == WindowEnd::Exact ? length : 0), toEndOfFile(end == WindowEnd::EndOfFile),
@@ -33,8 +33,8 @@ size_t FileWindowStream::clipToWindow(size_t want) const
     if (toEndOfFile) {
         return want;
     }
-    // 64-bit, so that a window declared past 4 GiB cannot wrap around.
-    uint64_t windowEnd = uint64_t(start) + length;
+    // A window declared past the largest position ends there, never wraps around.
+    uint64_t windowEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
     if (bufferPosition >= windowEnd) {
         return 0;
     }
@@ -48,7 +48,7 @@ size_t FileWindowStream::readAt(uint8_t* into, size_t want)
 
 bool FileWindowStream::refill()
 {
-    bufferPosition += static_cast<uint32_t>(endIndex);
+    bufferPosition += endIndex;
     readIndex = 0;
     endIndex = 0;
     size_t n = clipToWindow(nextChunk);
@@ -83,12 +83,12 @@ size_t FileWindowStream::readBytes(uint8_t* out, size_t count)
     while (done < count) {
         if (readIndex == endIndex && count - done >= kLargestChunk) {
             // A large read goes straight into the caller's memory.
-            bufferPosition += static_cast<uint32_t>(endIndex);
+            bufferPosition += endIndex;
             readIndex = 0;
             endIndex = 0;
             size_t want = clipToWindow(count - done);
             size_t got = readAt(out + done, want);
-            bufferPosition += static_cast<uint32_t>(got);
+            bufferPosition += got;
             done += got;
             if (got < want || want == 0) {
                 break;
@@ -112,21 +112,21 @@ PdfDictionary* FileWindowStream::dictionary()
                                                               : nullptr;
 }
 
-uint32_t FileWindowStream::position() const
+uint64_t FileWindowStream::position() const
 {
-    return bufferPosition + static_cast<uint32_t>(readIndex);
+    return bufferPosition + readIndex;
 }
 
-void FileWindowStream::seek(int32_t offset, int origin)
+void FileWindowStream::seek(int64_t offset, int origin)
 {
     const int64_t here = position();
     const int64_t from = origin == SEEK_END ? int64_t(input.size()) : origin == SEEK_CUR ? here : 0;
     const int64_t target = from + offset;
     // A place before the start of the file is refused, as fseek refuses it.
-    moveTo(static_cast<uint32_t>(target < 0 ? here : target));
+    moveTo(static_cast<uint64_t>(target < 0 ? here : target));
 }
 
-void FileWindowStream::moveTo(uint32_t filePosition)
+void FileWindowStream::moveTo(uint64_t filePosition)
 {
     bufferPosition = filePosition;
     readIndex = 0;
@@ -134,15 +134,15 @@ void FileWindowStream::moveTo(uint32_t filePosition)
     nextChunk = kFirstChunk;
 }
 
-void FileWindowStream::shiftWindow(int32_t delta)
+void FileWindowStream::shiftWindow(int64_t delta)
 {
-    start += static_cast<uint32_t>(delta);
+    start += static_cast<uint64_t>(delta);
     bufferPosition = start;
     readIndex = 0;
     endIndex = 0;
 }
 
-FileWindowStream* FileWindowStream::openWindow(uint32_t windowStart, uint32_t windowLength,
+FileWindowStream* FileWindowStream::openWindow(uint64_t windowStart, uint64_t windowLength,
                                                const PdfObject& windowDictionary,
                                                WindowEnd end) const
 {

@@ -30,7 +30,7 @@ public:
     // copied (Null for windows that belong to no stream object). With
     // WindowEnd::Exact a length of 0 is an empty window; with
     // WindowEnd::EndOfFile the length is not used.
-    FileWindowStream(InputSource& source, uint32_t start, uint32_t length,
+    FileWindowStream(InputSource& source, uint64_t start, uint64_t length,
                      const PdfObject& dictionaryObject, WindowEnd end);
     ~FileWindowStream() override;
 
@@ -41,26 +41,26 @@ public:
     size_t readBytes(uint8_t* buffer, size_t count) override;
 
     // Absolute file offset of the next byte.
-    uint32_t position() const;
+    uint64_t position() const;
     // origin SEEK_SET: from the start of the file; SEEK_END: from its end;
     // SEEK_CUR: from the next byte. The window's bounds stay as they are.
-    void seek(int32_t offset, int origin);
-    uint32_t windowStart() const { return start; }
+    void seek(int64_t offset, int origin);
+    uint64_t windowStart() const { return start; }
     // Moves the window's start (and reading) by delta bytes: the document
     // window starts at the "%PDF-" marker once it is found.
-    void shiftWindow(int32_t delta);
+    void shiftWindow(int64_t delta);
     // The exact length, or 0 for a window that runs to the end of the file.
-    uint32_t windowLength() const { return length; }
+    uint64_t windowLength() const { return length; }
     // A new window over the same file (count 1, owned by the caller). With
     // WindowEnd::EndOfFile the length is not used.
-    FileWindowStream* openWindow(uint32_t start, uint32_t length, const PdfObject& dictionaryObject,
+    FileWindowStream* openWindow(uint64_t start, uint64_t length, const PdfObject& dictionaryObject,
                                  WindowEnd end) const;
     InputSource& source() const { return input; }
 
 private:
     bool refill();
     // Reading goes on from filePosition, with a small first refill.
-    void moveTo(uint32_t filePosition);
+    void moveTo(uint64_t filePosition);
     // want, cut to what is left of the window from bufferPosition.
     size_t clipToWindow(size_t want) const;
     // Up to want bytes of the file from bufferPosition.
@@ -68,10 +68,10 @@ private:
 
     PdfObject dictionaryObject;
     InputSource& input;
-    uint32_t start;
-    uint32_t length; // 0 when the window runs to the end of the file
+    uint64_t start;
+    uint64_t length; // 0 when the window runs to the end of the file
     bool toEndOfFile;
-    uint32_t bufferPosition; // file offset of buffer[0]
+    uint64_t bufferPosition; // file offset of buffer[0]
     std::unique_ptr<uint8_t[]> buffer;
     size_t bufferCapacity = 0;
     size_t nextChunk; // size of the next refill; grows while a window is read on

@@ -3,6 +3,8 @@
 #include "GrowingRead.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -11,15 +13,23 @@ namespace {
 constexpr size_t kCopyChunk = 64 * 1024;
 } // namespace
 
-InflateStream::InflateStream(PdfStream* input, uint32_t declaredLength) : input(input)
+InflateStream::InflateStream(PdfStream* input, uint64_t declaredLength) : input(input)
 {
     // Everything that can fail comes before zlib's state exists, which only
     // the destructor frees.
     readCompressedCopy(declaredLength);
-    zstream.next_in = compressed.empty() ? nullptr : compressed.data();
-    zstream.avail_in = static_cast<uInt>(compressed.size());
+    feedInput();
     // A failed initialisation shows up as an empty stream.
     zstreamReady = inflateInit(&zstream) == Z_OK;
+}
+
+bool InflateStream::feedInput()
+{
+    size_t piece = std::min<size_t>(compressed.size() - fed, std::numeric_limits<uInt>::max());
+    zstream.next_in = piece == 0 ? nullptr : compressed.data() + fed;
+    zstream.avail_in = static_cast<uInt>(piece);
+    fed += piece;
+    return piece != 0;
 }
 
 InflateStream::~InflateStream()
@@ -30,9 +40,9 @@ InflateStream::~InflateStream()
     input->release();
 }
 
-void InflateStream::readCompressedCopy(uint32_t declaredLength)
+void InflateStream::readCompressedCopy(uint64_t declaredLength)
 {
-    const size_t declared = declaredLength;
+    const size_t declared = static_cast<size_t>(std::min<uint64_t>(declaredLength, SIZE_MAX));
     size_t got =
         readInGrowingPieces(compressed, declared, kCopyChunk, [this](uint8_t* to, size_t count) {
             return input->readBytes(to, count);
@@ -59,7 +69,7 @@ bool InflateStream::refill()
     // One inflate call per step, as the data has always been cut: when a call
     // fails, the bytes it produced are dropped, and only those.
     while (endIndex + kInflateStep <= kInflateStep * kOutputSteps) {
-        if (!zstreamReady || zstream.avail_in == 0) {
+        if (!zstreamReady || (zstream.avail_in == 0 && !feedInput())) {
             finished = true;
             break;
         }

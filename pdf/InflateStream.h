@@ -26,7 +26,7 @@ public:
 
     // Takes over the caller's reference to input, which claims declaredLength
     // bytes (a stream's Length, which may claim more than the file holds).
-    InflateStream(PdfStream* input, uint32_t declaredLength);
+    InflateStream(PdfStream* input, uint64_t declaredLength);
     ~InflateStream() override;
 
     void rewind() override;
@@ -37,13 +37,16 @@ public:
 
 private:
     bool refill();
-    void readCompressedCopy(uint32_t declaredLength);
+    void readCompressedCopy(uint64_t declaredLength);
+    // Hands zlib the next piece of the copy (its counts are 32-bit); false at its end.
+    bool feedInput();
 
     PdfStream* input;
     z_stream zstream{};
     bool zstreamReady = false;
     bool finished = false;
     std::vector<uint8_t> compressed;
+    size_t fed = 0; // bytes of compressed handed to zlib
     std::unique_ptr<uint8_t[]> window;
     size_t readIndex = 0;
     size_t endIndex = 0;

@@ -86,13 +86,13 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     readHeader(xref, streamObject);
 }
 
-size_t ObjectStreamBytes::decodedBound(uint32_t fileSize)
+size_t ObjectStreamBytes::decodedBound(uint64_t fileSize)
 {
     uint64_t bound = std::max<uint64_t>(kMinDataBound, kMaxExpansion * uint64_t(fileSize));
     return static_cast<size_t>(std::min<uint64_t>(bound, SIZE_MAX));
 }
 
-uint64_t ObjectStreamBytes::decodingBound(uint32_t fileSize)
+uint64_t ObjectStreamBytes::decodingBound(uint64_t fileSize)
 {
     return std::max(kMinDecodingBound, kMaxDecodings * fileSize);
 }
@@ -115,12 +115,13 @@ void ObjectStreamBytes::readHeader(XrefTable& xref, PdfObject& streamObject)
     if (firstObject.kind != PdfObjectKind::Integer) {
         return;
     }
-    first = firstObject.value.integer;
+    first = saturatedInt32(firstObject.value.integer);
 
     std::vector<int32_t> numbers;
     std::vector<int32_t> memberOffsets;
     PdfParser parser(&xref, openSlice(0, headerEnd()));
-    for (int32_t i = 0; i < memberCount.value.integer; ++i) {
+    const int32_t members = saturatedInt32(memberCount.value.integer);
+    for (int32_t i = 0; i < members; ++i) {
         PdfObject number;
         PdfObject offset;
         parser.getObject(number);
@@ -128,12 +129,12 @@ void ObjectStreamBytes::readHeader(XrefTable& xref, PdfObject& streamObject)
         if (number.kind != PdfObjectKind::Integer || offset.kind != PdfObjectKind::Integer) {
             return;
         }
-        numbers.push_back(number.value.integer);
-        memberOffsets.push_back(offset.value.integer);
+        numbers.push_back(saturatedInt32(number.value.integer));
+        memberOffsets.push_back(saturatedInt32(offset.value.integer));
     }
     objectNumbers.swap(numbers);
     offsets.swap(memberOffsets);
-    count = memberCount.value.integer;
+    count = members;
     findMemberSlices();
 }
 

@@ -45,8 +45,8 @@ public:
     // How many decoded bytes all object streams of a file of fileSize bytes
     // may come to together, and how many bytes their decodings, repeats
     // included, may produce in all.
-    static size_t decodedBound(uint32_t fileSize);
-    static uint64_t decodingBound(uint32_t fileSize);
+    static size_t decodedBound(uint64_t fileSize);
+    static uint64_t decodingBound(uint64_t fileSize);
 
     int32_t dataLength() const { return static_cast<int32_t>(data.size()); }
     // Where the header ends: First, or the data length when the data is shorter.

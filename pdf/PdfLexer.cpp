@@ -175,17 +175,19 @@ double realValue(const std::string& text)
     return result.ec == std::errc() ? value : 0.0;
 }
 
-// Digit strings beyond the 32-bit range saturate at its ends; a minus sign
-// without digits reads as 0.
-int32_t integerValue(const std::string& text)
+// Integers are 64-bit: offsets and lengths of files past 4 GiB, and
+// unsigned 32-bit values such as permission flags, need the room. Digit
+// strings beyond that range saturate at its ends; a minus sign without
+// digits reads as 0.
+int64_t integerValue(const std::string& text)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    int32_t value = 0;
+    int64_t value = 0;
     std::from_chars_result result = std::from_chars(begin, end, value);
     if (result.ec == std::errc::result_out_of_range) {
-        return text[0] == '-' ? std::numeric_limits<int32_t>::min()
-                              : std::numeric_limits<int32_t>::max();
+        return text[0] == '-' ? std::numeric_limits<int64_t>::min()
+                              : std::numeric_limits<int64_t>::max();
     }
     return result.ec == std::errc() ? value : 0;
 }

@@ -175,7 +175,7 @@ void PdfObject::setBoolean(bool b)
     kind = PdfObjectKind::Boolean;
 }
 
-void PdfObject::setInteger(int32_t i)
+void PdfObject::setInteger(int64_t i)
 {
     clear();
     value.integer = i;

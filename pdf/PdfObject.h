@@ -15,6 +15,14 @@ class PdfDictionary;
 class PdfStream;
 class XrefTable;
 
+// An integer value cut to the 32-bit range, saturating: object numbers,
+// generations, counts and parameters are 32-bit, and a larger value stands at
+// the end of that range.
+inline int32_t saturatedInt32(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
 enum class PdfObjectKind : int32_t
 {
     Boolean = 0,
@@ -44,7 +52,7 @@ public:
     union Payload
     {
         uint8_t boolean;
-        int32_t integer;
+        int64_t integer;
         double real;
         ReferenceValue reference;
         std::string* text; // String, Name, Keyword: owned
@@ -82,7 +90,7 @@ public:
     void setStream(PdfStream* stream);
     // Direct kinds, written for convenience; same effect as writing kind and payload.
     void setBoolean(bool b);
-    void setInteger(int32_t i);
+    void setInteger(int64_t i);
     void setReal(double d);
     void setReference(int32_t num, int32_t gen);
     void setNull();

@@ -2,11 +2,13 @@
 
 #include "CPdfException.h"
 #include "FileWindowStream.h"
+#include "InputSource.h"
 #include "PdfMessages.h"
 #include "PdfStream.h"
 #include "StreamFilters.h"
 #include "XrefTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -131,10 +133,10 @@ void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
     }
 
     if (current.kind == PdfObjectKind::Integer) {
-        int32_t number = current.value.integer;
+        int64_t number = current.value.integer;
         shift();
         if (current.kind == PdfObjectKind::Integer && PdfObject::isKeyword(lookahead, "R")) {
-            out.setReference(number, current.value.integer);
+            out.setReference(saturatedInt32(number), saturatedInt32(current.value.integer));
             shift();
             shift();
         } else {
@@ -150,7 +152,7 @@ void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
 PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
 {
     skipLine(*source);
-    const uint32_t start = window != nullptr ? window->position() : 0;
+    const uint64_t start = window != nullptr ? window->position() : 0;
 
     // An object fetched as another stream's Length that turns out to be a
     // stream is no Length; it is not built, which would resolve its own
@@ -168,7 +170,7 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     if (length.kind != PdfObjectKind::Integer) {
         return nullptr;
     }
-    const int32_t n = length.value.integer;
+    const int64_t n = length.value.integer;
 
     // Sources that are no file window (decoded data) cannot hold a stream.
     if (window == nullptr) {
@@ -176,7 +178,7 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     }
     // Exactly n bytes, none when the Length is 0.
     std::unique_ptr<FileWindowStream, StreamReleaser> raw(
-        window->openWindow(start, static_cast<uint32_t>(n), dictionaryObject, WindowEnd::Exact));
+        window->openWindow(start, static_cast<uint64_t>(n), dictionaryObject, WindowEnd::Exact));
     StreamHolder result(applyFilters(raw.get(), dictionaryObject));
     if (result) {
         raw.release(); // result is raw itself or a decoder that took it over
@@ -184,13 +186,12 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
         raw.reset();
     }
 
-    // Computed wide: a Length that leads outside the file's offsets moves to
-    // the end of the file, where "endstream" is missing.
-    int64_t end = int64_t(start) + n;
-    if (end < 0 || end > INT32_MAX) {
+    // A Length that leads outside the file moves to its end, where
+    // "endstream" is missing.
+    if (n < 0 || uint64_t(n) > window->source().size() - std::min(start, window->source().size())) {
         window->seek(0, SEEK_END);
     } else {
-        window->seek(static_cast<int32_t>(end), SEEK_SET);
+        window->seek(static_cast<int64_t>(start + uint64_t(n)), SEEK_SET);
     }
     shift();
     shift();

@@ -23,7 +23,7 @@ void takeInteger(const PdfDictionary& parms, const char* key, int32_t& value)
     PdfObject entry;
     parms.lookup(key, entry);
     if (entry.kind == PdfObjectKind::Integer) {
-        value = entry.value.integer;
+        value = saturatedInt32(entry.value.integer);
     }
 }
 } // namespace
@@ -78,7 +78,7 @@ PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
     return makeFlateDecoder(raw, raw->windowLength(), parameters);
 }
 
-PdfStream* makeFlateDecoder(PdfStream* input, uint32_t declaredLength,
+PdfStream* makeFlateDecoder(PdfStream* input, uint64_t declaredLength,
                             const FlateParameters& parameters)
 {
     PdfStream* inflated = new InflateStream(input, declaredLength);

@@ -37,7 +37,7 @@ PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
 // The Flate decoder over input (declaredLength bytes of compressed data),
 // followed by the row predictor when the parameters name one; takes over the
 // caller's reference to input.
-PdfStream* makeFlateDecoder(PdfStream* input, uint32_t declaredLength,
+PdfStream* makeFlateDecoder(PdfStream* input, uint64_t declaredLength,
                             const FlateParameters& parameters);
 
 #endif

@@ -66,8 +66,8 @@ XrefTable::~XrefTable() = default;
 void XrefTable::load(FileWindowStream* documentWindow)
 {
     document = documentWindow;
-    headerOffset = static_cast<int32_t>(document->windowStart());
-    fileLength = static_cast<uint32_t>(document->source().size());
+    headerOffset = static_cast<int64_t>(document->windowStart());
+    fileLength = document->source().size();
     maxTableSize = std::max(int64_t(fileLength) / kFileBytesPerEntry, kMinTableSize);
     maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
 
@@ -153,7 +153,7 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
 void XrefTable::fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out)
 {
     bool decodedNow = false;
-    std::shared_ptr<const ObjectStreamBytes> decoded = loadObjectStream(entry.offset, decodedNow);
+    std::shared_ptr<const ObjectStreamBytes> decoded = loadObjectStream(static_cast<int32_t>(entry.offset), decodedNow);
     int64_t start = 0;
     int64_t end = 0;
     // A stream decoded for this fetch has been counted whole; a member of one
@@ -280,7 +280,7 @@ FileWindowStream* XrefTable::openExactWindow(int64_t position, int64_t length)
 {
     PdfObject noDictionary;
     noDictionary.setNull();
-    return document->openWindow(static_cast<uint32_t>(position), static_cast<uint32_t>(length),
+    return document->openWindow(static_cast<uint64_t>(position), static_cast<uint64_t>(length),
                                 noDictionary, WindowEnd::Exact);
 }
 
@@ -295,7 +295,7 @@ const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_
     if (gen != 0 || entry.kind != XrefEntryKind::Compressed) {
         return nullptr;
     }
-    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(entry.offset);
+    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(static_cast<int32_t>(entry.offset));
     return decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
 }
 
@@ -306,7 +306,7 @@ bool XrefTable::compressedObjectText(int32_t num, std::string& out)
         return false;
     }
     const XrefEntry entry = entryTable[size_t(num)];
-    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(entry.offset);
+    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(static_cast<int32_t>(entry.offset));
     int32_t length = 0;
     const uint8_t* bytes = decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
     if (bytes == nullptr || length <= 0) {

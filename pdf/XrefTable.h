@@ -33,7 +33,7 @@ enum class XrefEntryKind : int32_t
 // generation: InUse/Free: generation; Compressed: index inside the object stream.
 struct XrefEntry
 {
-    int32_t offset = -1;
+    int64_t offset = -1;
     int32_t generation = 0;
     XrefEntryKind kind = XrefEntryKind::Free;
 };
@@ -90,7 +90,7 @@ public:
 
     // Bytes in the whole file: what hostile counts and decoded sizes are
     // measured against.
-    uint32_t fileSize() const { return fileLength; }
+    uint64_t fileSize() const { return fileLength; }
 
     // The decoded object streams of one file share one bound on their bytes,
     // and their decoding, repeats included, another (see ObjectStreamBytes):
@@ -100,7 +100,7 @@ public:
     size_t objectStreamDataLimit(int32_t streamNumber) const;
     void recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused);
 
-    int32_t headerOffset = 0;
+    int64_t headerOffset = 0;
     int32_t rootNum = 0;
     int32_t rootGen = 0;
     int32_t infoNum = 0;
@@ -145,7 +145,7 @@ private:
     size_t objectStreamBytesTotal = 0;
     uint64_t objectStreamBytesDecoded = 0; // every decoding counted
 
-    uint32_t fileLength = 0;  // bytes in the whole file, header junk included
+    uint64_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify
     // Objects whose fetch is under way and object streams being decoded: a
     // stream Length, N or First that leads back into its own object gives

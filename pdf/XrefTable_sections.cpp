@@ -18,6 +18,7 @@
 #include "PdfParser.h"
 #include "PdfStream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ constexpr int64_t kStartXrefCeiling = int64_t(1) << 40;
 // Widths of the three fields of a cross-reference stream entry.
 constexpr int kStreamFieldCount = 3;
 // An entry's type when its field has width 0: in use.
-constexpr int32_t kDefaultEntryType = static_cast<int32_t>(XrefEntryKind::InUse);
+constexpr uint64_t kDefaultEntryType = static_cast<uint64_t>(XrefEntryKind::InUse);
 
 bool isStartXrefSpace(int c)
 {
@@ -45,19 +46,27 @@ bool isStartXrefSpace(int c)
 }
 
 // One big-endian field of a cross-reference stream entry. A width of 0 or
-// less reads nothing and gives 0; wider than 4 bytes keeps the low 32 bits.
-int32_t readStreamField(PdfStream& data, int32_t width)
+// less reads nothing and gives 0; wider than 8 bytes keeps the low 64 bits.
+uint64_t readStreamField(PdfStream& data, int32_t width)
 {
-    uint32_t value = 0;
+    uint64_t value = 0;
     for (int32_t i = 0; i < width; ++i) {
         int c = data.nextByte();
         if (c < 0) {
             throw CPdfException(PdfMessages::XrefStreamUnexpectedEof);
         }
-        value = value * 256u + static_cast<uint32_t>(c);
+        value = (value << 8) | static_cast<uint64_t>(c);
     }
-    return static_cast<int32_t>(value);
+    return value;
 }
+
+// Object numbers, generations and indexes are 32-bit: a larger value stands
+// at the end of that range, where it names nothing.
+int32_t numberField(uint64_t value)
+{
+    return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX));
+}
+
 
 } // namespace
 
@@ -71,7 +80,7 @@ FileWindowStream* XrefTable::openWindowAt(int64_t offset)
     }
     PdfObject noDictionary;
     noDictionary.setNull();
-    return document->openWindow(static_cast<uint32_t>(absolute), 0, noDictionary,
+    return document->openWindow(static_cast<uint64_t>(absolute), 0, noDictionary,
                                 WindowEnd::EndOfFile);
 }
 
@@ -84,7 +93,7 @@ void XrefTable::growTable(int64_t size)
 
 int64_t XrefTable::findStartXref()
 {
-    if (fileLength >= uint32_t(kTailLength)) {
+    if (fileLength >= uint64_t(kTailLength)) {
         document->seek(-kTailLength, SEEK_END);
     } else {
         document->seek(0, SEEK_SET);
@@ -209,7 +218,7 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
             XrefEntry& entry = entryTable[static_cast<size_t>(n)];
             if (entry.offset == -1) {
                 entry.offset = offset.value.integer;
-                entry.generation = generation.value.integer;
+                entry.generation = saturatedInt32(generation.value.integer);
                 entry.kind = kind;
             }
         }
@@ -299,7 +308,7 @@ bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_
         if (width.kind != PdfObjectKind::Integer) {
             throw CPdfException(PdfMessages::XrefStreamWWrongType);
         }
-        widths[i] = width.value.integer;
+        widths[i] = saturatedInt32(width.value.integer);
     }
 
     stream.rewind();
@@ -348,20 +357,21 @@ void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], i
 {
     growTable(first + count);
     for (int64_t n = first; n < first + count; ++n) {
-        int32_t type = widths[0] == 0 ? kDefaultEntryType : readStreamField(data, widths[0]);
-        int32_t field2 = readStreamField(data, widths[1]);
-        int32_t field3 = readStreamField(data, widths[2]);
+        uint64_t type = widths[0] == 0 ? kDefaultEntryType : readStreamField(data, widths[0]);
+        uint64_t field2 = readStreamField(data, widths[1]);
+        uint64_t field3 = readStreamField(data, widths[2]);
         XrefEntry& entry = entryTable[static_cast<size_t>(n)];
         if (entry.offset != -1) {
             continue;
         }
         // The entry types of the file are the numbers of XrefEntryKind.
-        if (type < static_cast<int32_t>(XrefEntryKind::Free) ||
-            type > static_cast<int32_t>(XrefEntryKind::Compressed)) {
+        if (type > static_cast<uint64_t>(XrefEntryKind::Compressed)) {
             throw CPdfException(PdfMessages::XrefStreamWrongEntryType);
         }
         entry.kind = static_cast<XrefEntryKind>(type);
-        entry.offset = field2;
-        entry.generation = field3;
+        // An offset, or for a compressed object the number of its object stream.
+        entry.offset = entry.kind == XrefEntryKind::Compressed ? numberField(field2)
+                                                               : static_cast<int64_t>(field2);
+        entry.generation = numberField(field3);
     }
 }

@@ -268,8 +268,11 @@ TEST(XrefTableTest, ReadsCrossReferenceStreams)
          "f-1/0,f0/255,n9/0"},
         {"Index an integer: 0 to Size", "/Size 3 /W [1 2 1] /Index 5", three, "f0/255,n9/0,c7/4"},
         {"empty Index", "/Size 2 /W [1 2 1] /Index []", "", "f-1/0,f-1/0"},
-        {"wide field keeps low 32 bits", "/Size 1 /W [1 6 1]",
-         streamEntry({1, 6, 1}, {1, 0x010000000009LL, 0}), "n9/0"},
+        // Offsets past 4 GiB need fields wider than four bytes.
+        {"six-byte offset", "/Size 1 /W [1 6 1]", streamEntry({1, 6, 1}, {1, 0x010000000009LL, 0}),
+         "n1099511627785/0"},
+        {"object stream number beyond 32 bits names none", "/Size 1 /W [1 5 1]",
+         streamEntry({1, 5, 1}, {2, 0x0100000009LL, 3}), "c2147483647/3"},
         {"negative width reads nothing", "/Size 1 /W [-1 2 1]", streamEntry({2, 1}, {9, 0}),
          "f9/0"},
     };
