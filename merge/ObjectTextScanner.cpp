@@ -138,7 +138,7 @@ bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bo
 }
 
 template <typename Integer>
-static bool parseUnsigned(const uint8_t* text, const Token& token, Integer& value)
+static inline bool parseUnsigned(const uint8_t* text, const Token& token, Integer& value)
 {
     if (token.kind != TokenKind::Regular || token.end == token.begin) {
         return false;

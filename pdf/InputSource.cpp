@@ -139,7 +139,8 @@ size_t InputSource::readAt(uint64_t position, void* into, size_t count)
         size_t remaining = count - copied;
         uint64_t number = position / kBlockSize;
         size_t offset = static_cast<size_t>(position % kBlockSize);
-        if (remaining >= kDirectReadSize && slots[number % kBlockSlots].number != number) {
+        // Windows read in pieces of a block or more: the cache would only copy them again.
+        if (remaining >= kBlockSize && slots[number % kBlockSlots].number != number) {
             size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, fileSize - position));
             size_t got = readFromFile(file, position, target + copied, want);
             copied += got;
@@ -168,11 +169,31 @@ size_t InputSource::read(uint64_t position, size_t count, std::string& out)
     size_t available = position < fileSize
                            ? static_cast<size_t>(std::min<uint64_t>(count, fileSize - position))
                            : 0;
-    size_t before = out.size();
-    out.resize(before + available);
-    size_t got = readAt(position, &out[before], available);
-    out.resize(before + got);
-    return got;
+    size_t copied = 0;
+    while (copied < available) {
+        size_t remaining = available - copied;
+        uint64_t number = position / kBlockSize;
+        size_t offset = static_cast<size_t>(position % kBlockSize);
+        if (remaining >= kDirectReadSize && slots[number % kBlockSlots].number != number) {
+            // A large piece (stream data) goes straight into the caller's text.
+            size_t before = out.size();
+            out.resize(before + remaining);
+            size_t got = readFromFile(file, position, &out[before], remaining);
+            out.resize(before + got);
+            copied += got;
+            break;
+        }
+        // Small pieces are appended from the cached blocks, never zero-filled first.
+        const Block* piece = block(number);
+        if (piece == nullptr || offset >= piece->length) {
+            break;
+        }
+        size_t take = std::min(remaining, piece->length - offset);
+        out.append(piece->bytes, offset, take);
+        copied += take;
+        position += take;
+    }
+    return copied;
 }
 
 uint64_t InputSource::find(uint64_t start, const std::string& pattern, uint64_t end)
