@@ -34,7 +34,8 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
     openInputs(outputPath, std::move(temporary));
     findJoinedParts();
     output.writeHeader(first, second);
-    mergeOutlines(first, second, *numbering, output);
+    mergeOutlines(first, second, *numbering, output, catalog);
+    catalog.write(first, output);
     ObjectText pagesRoot;
     writeFirstInput(pagesRoot);
     duplicates->matchDuplicates(second, *numbering, console);
@@ -55,8 +56,8 @@ void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
                                             request.first.c_str()));
     } else {
         console.printProgress(formatMessage(MergeMessages::FirstAndFile, request.first.c_str()));
-        console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
-                                            outputPath.c_str()));
+        console.printProgress(
+            formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
     }
 
     if (!temporary) {
@@ -114,9 +115,7 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
         }
         output.place(n, text.header.generation);
         output.write(text.bytes);
-        // An object written again changed (the root's indirect count or kids)
-        // must not stand for a second-input object.
-        if (!pageTree.rewrites(n)) {
+        if (!rewritesFirstObject(n)) {
             duplicates->recordWritten(n, text);
         }
     }
@@ -170,6 +169,13 @@ void MergeJob::writeJoinedSecondInfo()
         return;
     }
     copyRenumbered(text, n, *numbering, pageTree.parentLink(), output);
+}
+
+// An object written again changed (the page tree root's indirect count or
+// kids, the catalog) must not stand for a second-input object.
+bool MergeJob::rewritesFirstObject(int32_t n) const
+{
+    return pageTree.rewrites(n) || catalog.rewrites(n);
 }
 
 bool MergeJob::isObjectStream(const ObjectText& text)

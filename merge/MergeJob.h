@@ -1,13 +1,15 @@
 // MergeJob: the join proper, from two opened inputs to the finished output
 // file. It reads as the algorithm: open the inputs, find the parts that the
-// page tree and outline joins edit, write the header and the edited outline
-// items, copy the first input's objects unchanged, find which of the second
-// input's objects repeat one already written, copy the others renumbered,
-// write the joined page tree root, then the cross-reference table and
-// trailer. Every file the job opens belongs to it and closes with it.
+// page tree and outline joins edit, write the header, the edited outline
+// items and the edited catalog, copy the first input's objects unchanged,
+// find which of the second input's objects repeat one already written, copy
+// the others renumbered, write the joined page tree root, then the
+// cross-reference table and trailer. Every file the job opens belongs to it
+// and closes with it.
 #ifndef CORVEX_MERGE_MERGEJOB_H
 #define CORVEX_MERGE_MERGEJOB_H
 
+#include "CatalogEdits.h"
 #include "FileHandle.h"
 #include "MergeInput.h"
 #include "MergeOutput.h"
@@ -47,6 +49,9 @@ private:
     void writeFirstInput(ObjectText& pagesRoot);
     void writeSecondInput();
     void writeJoinedSecondInfo();
+    // First-input objects that are written again changed: none may stand
+    // for a second-input object.
+    bool rewritesFirstObject(int32_t n) const;
     // Counts the object as a search toward the progress dots.
     bool isObjectStream(const ObjectText& text);
 
@@ -56,6 +61,7 @@ private:
     MergeInput second;
     MergeOutput output;
     PageTreeJoin pageTree;
+    CatalogEdits catalog;
     std::unique_ptr<Renumbering> numbering;
     std::unique_ptr<DuplicateDetector> duplicates;
     bool openedOutput = false;
