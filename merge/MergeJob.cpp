@@ -33,14 +33,16 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
 {
     openInputs(outputPath, std::move(temporary));
     findJoinedParts();
+    documentParts.findParts(first, second, output, catalog);
     output.writeHeader(first, second);
     mergeOutlines(first, second, *numbering, output, catalog);
     catalog.write(first, output);
     ObjectText pagesRoot;
     writeFirstInput(pagesRoot);
-    duplicates->matchDuplicates(second, *numbering, console);
+    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
     writeSecondInput();
     pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+    documentParts.writeJoinedParts(*numbering, output);
     output.finish(first.rootNumber(), first.rootGeneration(), first.infoNumber(),
                   first.infoGeneration());
 }
@@ -143,7 +145,7 @@ void MergeJob::writeSecondInput()
             continue;
         }
         console.countSearch();
-        copyRenumbered(text, n, *numbering, pageTree.parentLink(), output);
+        copySecondObject(text, n);
     }
     writeJoinedSecondInfo();
 }
@@ -168,7 +170,13 @@ void MergeJob::writeJoinedSecondInfo()
     if (!second.readObjectText(n, text) || isObjectStream(text)) {
         return;
     }
-    copyRenumbered(text, n, *numbering, pageTree.parentLink(), output);
+    copySecondObject(text, n);
+}
+
+void MergeJob::copySecondObject(const ObjectText& text, int32_t n)
+{
+    copyRenumbered(text, n, *numbering, pageTree.parentLink(), output,
+                   documentParts.secondInputEdits().editsOf(n));
 }
 
 // An object written again changed (the page tree root's indirect count or
