@@ -17,6 +17,7 @@ PartState DestinationJoin::read(InputSide side, PartReader& reader, const PartVa
     PartValue value;
     if (names != nullptr && findPartEntry(*names, "/Dests", entry)) {
         if (!reader.resolve(*names, entry, value) || !NameTree::readNames(reader, value, entries)) {
+            entries.clear();
             return PartState::Unreadable;
         }
         state = PartState::Read;
@@ -41,6 +42,8 @@ PartState DestinationJoin::read(InputSide side, PartReader& reader, const PartVa
             dictionary.add(name, text);
         });
         if (tooMany) {
+            entries.clear();
+            dictionary.clear();
             return PartState::Unreadable;
         }
         state = PartState::Read;

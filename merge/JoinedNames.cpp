@@ -16,9 +16,14 @@ void JoinedNames::join()
     auto isUsed = [this](const std::string& candidate) {
         return first.contains(candidate) || second.contains(candidate);
     };
+    // Both are sorted: one walk along them finds the names they share.
+    size_t firstRank = 0;
     for (size_t rank = 0; rank < second.size(); ++rank) {
         std::string_view name = second.key(rank);
-        if (!first.contains(name)) {
+        while (firstRank < first.size() && first.key(firstRank) < name) {
+            ++firstRank;
+        }
+        if (firstRank == first.size() || first.key(firstRank) != name) {
             continue;
         }
         renamedBytes += StringTokens::freshName(std::string(name), isUsed);
@@ -26,18 +31,60 @@ void JoinedNames::join()
             Rename{static_cast<uint32_t>(rank), static_cast<uint32_t>(renamedBytes.size())});
     }
 
+    // The output order, in linear time but for the renamed names: the
+    // first input's names, the second's that keep theirs and the renamed
+    // ones are each sorted, and distinct from one another (a new name is
+    // one neither input has), so one merge of the three gives the order.
+    std::vector<uint32_t> renamedOrder(renames.size());
+    for (uint32_t i = 0; i < renamedOrder.size(); ++i) {
+        renamedOrder[i] = i;
+    }
+    std::sort(renamedOrder.begin(), renamedOrder.end(),
+              [this](uint32_t a, uint32_t b) { return newName(renames[a]) < newName(renames[b]); });
     merged.clear();
     merged.reserve(first.size() + second.size());
-    for (size_t rank = 0; rank < first.size(); ++rank) {
-        merged.push_back(Item{false, static_cast<uint32_t>(rank)});
+    size_t nextFirst = 0;
+    size_t nextKept = 0; // second-input rank
+    size_t nextRename = 0;
+    size_t renameIndex = 0; // renames are by rank: the next rank that is renamed
+    auto skipRenamed = [&]() {
+        while (renameIndex < renames.size() && renames[renameIndex].rank == nextKept) {
+            ++nextKept;
+            ++renameIndex;
+        }
+    };
+    skipRenamed();
+    for (;;) {
+        std::string_view candidates[3];
+        bool present[3] = {nextFirst < first.size(), nextKept < second.size(),
+                           nextRename < renamedOrder.size()};
+        if (present[0]) {
+            candidates[0] = first.key(nextFirst);
+        }
+        if (present[1]) {
+            candidates[1] = second.key(nextKept);
+        }
+        if (present[2]) {
+            candidates[2] = newName(renames[renamedOrder[nextRename]]);
+        }
+        int least = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (present[i] && (least < 0 || candidates[i] < candidates[least])) {
+                least = i;
+            }
+        }
+        if (least < 0) {
+            break;
+        }
+        if (least == 0) {
+            merged.push_back(Item{false, static_cast<uint32_t>(nextFirst++)});
+        } else if (least == 1) {
+            merged.push_back(Item{true, static_cast<uint32_t>(nextKept++)});
+            skipRenamed();
+        } else {
+            merged.push_back(Item{true, renames[renamedOrder[nextRename++]].rank});
+        }
     }
-    for (size_t rank = 0; rank < second.size(); ++rank) {
-        merged.push_back(Item{true, static_cast<uint32_t>(rank)});
-    }
-    // Every output name is distinct: the second's are renamed where they
-    // meet the first's, to names neither has.
-    std::sort(merged.begin(), merged.end(),
-              [this](const Item& a, const Item& b) { return keyOf(a) < keyOf(b); });
 }
 
 const JoinedNames::Rename* JoinedNames::renameOf(size_t secondRank) const

@@ -9,6 +9,14 @@ void NameEntries::add(std::string_view key, std::string_view value)
     ends.push_back(Ends{static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(values.size())});
 }
 
+void NameEntries::clear()
+{
+    std::string().swap(keys);
+    std::string().swap(values);
+    std::vector<Ends>().swap(ends);
+    std::vector<uint32_t>().swap(order);
+}
+
 std::string_view NameEntries::keyOf(uint32_t index) const
 {
     uint32_t begin = index == 0 ? 0 : ends[index - 1].key;

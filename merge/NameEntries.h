@@ -24,6 +24,8 @@ public:
     void sortByKey();
 
     bool empty() const { return ends.empty(); }
+    // Drops every entry, giving back their memory (a tree refused half read).
+    void clear();
 
     // Entries, once sorted.
     size_t size() const { return order.size(); }

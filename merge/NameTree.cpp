@@ -108,15 +108,19 @@ bool walk(PartReader& reader, const PartValue& root, Kind kind, const Visitor& v
 
 bool readNames(PartReader& reader, const PartValue& root, NameEntries& entries)
 {
-    return walk(reader, root, Kind::Names,
-                [&entries](const PartValue& pairs, const Value& key, const Value& value) {
-                    if (!StringTokens::isNameOrString(key.kind)) {
-                        return; // a key that names nothing: the pair is left out
-                    }
-                    entries.add(
-                        StringTokens::decode(pairs.data(), key.begin, key.end),
+    bool whole = walk(
+        reader, root, Kind::Names,
+        [&entries](const PartValue& pairs, const Value& key, const Value& value) {
+            if (!StringTokens::isNameOrString(key.kind)) {
+                return; // a key that names nothing: the pair is left out
+            }
+            entries.add(StringTokens::decode(pairs.data(), key.begin, key.end),
                         std::string_view(pairs.text).substr(value.begin, value.end - value.begin));
-                });
+        });
+    if (!whole) {
+        entries.clear();
+    }
+    return whole;
 }
 
 } // namespace NameTree
