@@ -29,6 +29,7 @@ public:
 
     // Sorts and renames (JoinedNames::join).
     void join();
+    bool hasRenames() const { return tree.renamedCount() != 0; }
     bool renamed(std::string_view name, std::string& newName) const
     {
         return tree.renamed(name, newName);

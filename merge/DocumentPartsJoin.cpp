@@ -82,10 +82,11 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
 
     if (joinDestinations) {
         destinations.join();
-        edits.setDestinationRenames([this](std::string_view name, std::string& newName) {
-            return destinations.renamed(name, newName);
-        });
-        editing = true;
+        if (destinations.hasRenames()) {
+            edits.setDestinationRenames([this](std::string_view name, std::string& newName) {
+                return destinations.renamed(name, newName);
+            });
+        }
     }
     if (joinAttachments) {
         attachments.join();
@@ -97,7 +98,6 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
                 return form.renamedFont(name, newName);
             });
         }
-        editing = true;
     }
 
     int32_t count = 0;

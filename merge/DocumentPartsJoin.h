@@ -40,7 +40,7 @@ public:
     // The edits of the second input, made as its objects are copied.
     const SecondInputEdits& secondInputEdits() const { return edits; }
     // The watcher of duplicate detection's sweep; null when the join edits nothing.
-    SecondInputWatcher* sweepWatcher() { return editing ? &edits : nullptr; }
+    SecondInputWatcher* sweepWatcher() { return edits.active() ? &edits : nullptr; }
 
     // Writes the objects of the joined parts.
     void writeJoinedParts(const Renumbering& numbering, MergeOutput& output) const;
@@ -53,7 +53,6 @@ private:
     AcroFormJoin form;
     PageLabelJoin labels;
     SecondInputEdits edits;
-    bool editing = false;
 
     // Numbers of the new objects; 0: not written.
     int32_t namesDictionary = 0;

@@ -30,6 +30,9 @@ public:
 
     // An edit of object n known before the sweep (a renamed field's /T).
     void add(int32_t n, const TextEdit& edit);
+    // Whether anything is renamed: else no object is edited, and the sweep
+    // need not be watched.
+    bool active() const { return destinations || fonts || !edits.empty(); }
     // The edits of object n in text order, once the sweep is done; null
     // when the object is copied as it is.
     const TextEdits* editsOf(int32_t n) const;
