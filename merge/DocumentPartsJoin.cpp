@@ -48,39 +48,59 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
         !reader2.readObject(second.rootNumber(), catalog2) || !catalog2.isDictionary()) {
         return;
     }
-    // The second input's parts first: the first's are read only for a part
-    // the second has, so a job whose second input has none reads nothing more.
-    PartValue names1, names2;
-    bool hasNames2 = readNamesDictionary(reader2, catalog2, names2) == PartState::Read;
-    bool joinDestinations = destinations.read(InputSide::Second, reader2, catalog2,
-                                              hasNames2 ? &names2 : nullptr) == PartState::Read &&
-                            destinations.secondHasNames();
-    bool joinAttachments = readAttachments(reader2, hasNames2 ? &names2 : nullptr,
-                                           attachments.second) == PartState::Read &&
-                           !attachments.second.empty();
-    bool joinForm = form.read(InputSide::Second, reader2, catalog2) == PartState::Read &&
-                    form.secondAddsFields();
-
-    PartState names1State = PartState::Absent;
-    if (joinDestinations || joinAttachments) {
-        names1State = readNamesDictionary(reader1, catalog1, names1);
-        const PartValue* names = names1State == PartState::Read ? &names1 : nullptr;
-        joinDestinations =
-            joinDestinations && names1State != PartState::Unreadable &&
-            destinations.read(InputSide::First, reader1, catalog1, names) != PartState::Unreadable;
-        joinAttachments =
-            joinAttachments && names1State != PartState::Unreadable &&
-            readAttachments(reader1, names, attachments.first) != PartState::Unreadable;
-    }
-    joinForm = joinForm && form.read(InputSide::First, reader1, catalog1) != PartState::Unreadable;
+    readSecondParts(reader2, catalog2);
+    readFirstParts(reader1, catalog1);
+    // Labels are joined when either input has them: both are read.
     int32_t pages1 = first.pageCount();
     int32_t pages2 = second.pageCount();
     labels.read(InputSide::Second, reader2, catalog2, pages2);
-    bool joinLabels =
+    joining.labels =
         labels.read(InputSide::First, reader1, catalog1, pages1) != PartState::Unreadable &&
         labels.join(pages1, pages2);
+    renameClashes(reader1, reader2);
+    numberJoinedParts(output, catalog);
+}
 
-    if (joinDestinations) {
+// The second input's parts first: the first's are read only for a part the
+// second has, so a job whose second input has none reads nothing more.
+void DocumentPartsJoin::readSecondParts(PartReader& reader, const PartValue& catalog)
+{
+    PartValue names;
+    bool hasNames = readNamesDictionary(reader, catalog, names) == PartState::Read;
+    joining.destinations = destinations.read(InputSide::Second, reader, catalog,
+                                             hasNames ? &names : nullptr) == PartState::Read &&
+                           destinations.secondHasNames();
+    joining.attachments = readAttachments(reader, hasNames ? &names : nullptr,
+                                          attachments.second) == PartState::Read &&
+                          !attachments.second.empty();
+    joining.form =
+        form.read(InputSide::Second, reader, catalog) == PartState::Read && form.secondAddsFields();
+}
+
+// The first input's side of each part the second has; a part whose first
+// side cannot be read is not joined (the first input keeps its own).
+void DocumentPartsJoin::readFirstParts(PartReader& reader, const PartValue& catalog)
+{
+    if (joining.destinations || joining.attachments) {
+        PartState namesState = readNamesDictionary(reader, catalog, firstNames);
+        hasFirstNames = namesState == PartState::Read;
+        const PartValue* names = hasFirstNames ? &firstNames : nullptr;
+        joining.destinations =
+            joining.destinations && namesState != PartState::Unreadable &&
+            destinations.read(InputSide::First, reader, catalog, names) != PartState::Unreadable;
+        joining.attachments =
+            joining.attachments && namesState != PartState::Unreadable &&
+            readAttachments(reader, names, attachments.first) != PartState::Unreadable;
+    }
+    joining.form =
+        joining.form && form.read(InputSide::First, reader, catalog) != PartState::Unreadable;
+}
+
+// Renames what the second input shares with the first: the edits that the
+// copy of the second input makes, and the lookups its sweep makes them by.
+void DocumentPartsJoin::renameClashes(PartReader& first, PartReader& second)
+{
+    if (joining.destinations) {
         destinations.join();
         if (destinations.hasRenames()) {
             edits.setDestinationRenames([this](std::string_view name, std::string& newName) {
@@ -88,32 +108,32 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
             });
         }
     }
-    if (joinAttachments) {
+    if (joining.attachments) {
         attachments.join();
     }
-    if (joinForm) {
-        form.join(reader1, reader2, edits);
+    if (joining.form) {
+        form.join(first, second, edits);
         if (form.hasFontRenames()) {
             edits.setFontRenames([this](std::string_view name, std::string& newName) {
                 return form.renamedFont(name, newName);
             });
         }
     }
+}
 
-    int32_t count = 0;
-    if (joinDestinations || joinAttachments) {
-        count += 1; // the names dictionary
-    }
-    if (joinDestinations) {
+// Numbers for the joined parts after both inputs' (the output table grows
+// by them), and the catalog edits that name them.
+void DocumentPartsJoin::numberJoinedParts(MergeOutput& output, CatalogEdits& catalog)
+{
+    bool names = joining.destinations || joining.attachments;
+    int32_t count = (names ? 1 : 0) + (joining.form ? 1 : 0);
+    if (joining.destinations) {
         count += destinations.treeObjects() + (destinations.secondHasDictionary() ? 1 : 0);
     }
-    if (joinAttachments) {
+    if (joining.attachments) {
         count += attachments.treeObjects();
     }
-    if (joinForm) {
-        count += 1;
-    }
-    if (joinLabels) {
+    if (joining.labels) {
         count += labels.treeObjects();
     }
     if (count == 0) {
@@ -125,25 +145,25 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
         next += objects;
         return number;
     };
-    if (joinDestinations) {
+    if (joining.destinations) {
         destinationTree = take(destinations.treeObjects());
         if (destinations.secondHasDictionary()) {
             destinationDictionary = take(1);
             catalog.setReference("/Dests", destinationDictionary, 0);
         }
     }
-    if (joinAttachments) {
+    if (joining.attachments) {
         attachmentTree = take(attachments.treeObjects());
     }
-    if (joinDestinations || joinAttachments) {
+    if (names) {
         namesDictionary = take(1);
-        joinNamesDictionary(names1State == PartState::Read ? &names1 : nullptr, catalog);
+        joinNamesDictionary(hasFirstNames ? &firstNames : nullptr, catalog);
     }
-    if (joinForm) {
+    if (joining.form) {
         joinedForm = take(1);
         catalog.setReference("/AcroForm", joinedForm, 0);
     }
-    if (joinLabels) {
+    if (joining.labels) {
         labelTree = take(labels.treeObjects());
         catalog.setReference("/PageLabels", labelTree, 0);
     }

@@ -46,7 +46,22 @@ public:
     void writeJoinedParts(const Renumbering& numbering, MergeOutput& output) const;
 
 private:
+    void readSecondParts(PartReader& reader, const PartValue& catalog);
+    void readFirstParts(PartReader& reader, const PartValue& catalog);
+    void renameClashes(PartReader& first, PartReader& second);
+    void numberJoinedParts(MergeOutput& output, CatalogEdits& catalog);
     void joinNamesDictionary(const PartValue* names, CatalogEdits& catalog);
+
+    // The parts that are joined.
+    struct Joining
+    {
+        bool destinations = false;
+        bool attachments = false;
+        bool form = false;
+        bool labels = false;
+    } joining;
+    PartValue firstNames; // the first input's names dictionary
+    bool hasFirstNames = false;
 
     DestinationJoin destinations;
     JoinedNames attachments;

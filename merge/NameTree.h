@@ -27,8 +27,9 @@ enum class Kind
 
 // Pairs one tree may hold. A real document names some tens of thousands of
 // destinations at most (every page, section, figure, equation and citation
-// of a long book); this is ten times that, and keeps what a join holds of
-// two such trees, renamed, well within the memory a job may take.
+// of a long book); this is ten times that, and bounds what a join holds of
+// two such trees, renamed, to some tens of megabytes (about 40 bytes a pair
+// besides the names' and values' own bytes).
 constexpr size_t MaxTreeEntries = 500000;
 
 // pairs: the /Names or /Nums array that holds the pair; key and value: the
