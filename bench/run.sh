@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
 #   bash bench/run.sh [RUNS]        (default 5 runs per tool and pair)
-# Builds the inputs with the corpus's make-bench-inputs.sh (once, into
-# build/bench-inputs), builds corvex, then runs the tools alternating on each
-# pair and reports the median wall time, the peak resident set size and the
-# output size of each, and how many times faster corvex is than each peer.
+# Builds the inputs with the corpus's make-bench-inputs.sh and, for a pair
+# full of named destinations, form fields and page labels, make-names-pair.py
+# (once, into build/bench-inputs), builds corvex, then runs the tools
+# alternating on each pair and reports the median wall time, the peak
+# resident set size and the output size of each, and how many times faster
+# corvex is than each peer.
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,10 +30,13 @@ done
 if [ ! -f "$inputs/big-b.pdf" ]; then
     bash "$root/tests/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
 fi
+if [ ! -f "$inputs/names-b.pdf" ]; then
+    python3 "$root/bench/make-names-pair.py" "$inputs"
+fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"
 
-pairs=("big-a big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm")
+pairs=("big-a big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b")
 tools=(corvex qpdf pdfunite mutool)
 
 # command TOOL A B OUT: sets cmd to one merge with the tool's own command line

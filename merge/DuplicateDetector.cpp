@@ -4,6 +4,7 @@
 
 #include "MergeInput.h"
 #include "Renumbering.h"
+#include "SecondInputWatcher.h"
 
 namespace {
 // A written object whose body is at least this long gets its fingerprint
@@ -33,8 +34,8 @@ void DuplicateDetector::addFingerprint(int32_t number, const ObjectText& text)
 {
     size_t from = text.bodyStart();
     TextFingerprint fingerprint = TextFingerprint::of(text.data() + from, text.size() - from);
-    fingerprints.add(fingerprint.count, fingerprint.crc, text.header.generation,
-                     fingerprint.length, number);
+    fingerprints.add(fingerprint.count, fingerprint.crc, text.header.generation, fingerprint.length,
+                     number);
 }
 
 void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t generation)
@@ -56,12 +57,21 @@ void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t gene
     }
 }
 
+SecondInputWatcher::~SecondInputWatcher() = default;
+
 void DuplicateDetector::matchDuplicates(MergeInput& secondInput, Renumbering& secondNumbering,
-                                        JobConsole& console)
+                                        JobConsole& console, SecondInputWatcher* textWatcher)
 {
     second = &secondInput;
     numbering = &secondNumbering;
+    watcher = textWatcher;
     summariseSecondInput(secondInput, console);
+    if (watcher != nullptr) {
+        watcher->sweepDone(secondInput);
+        for (int32_t n = 1; n < secondInput.count(); ++n) {
+            summaries[n].rewritten = watcher->rewrites(n);
+        }
+    }
     size_t count = static_cast<size_t>(secondInput.count());
     examinationDepth.assign(count, NotExamined);
     failedAt[0].assign(count, -1);
@@ -96,4 +106,5 @@ void DuplicateDetector::releaseExaminations()
     pendingFingerprints.clear();
     second = nullptr;
     numbering = nullptr;
+    watcher = nullptr;
 }

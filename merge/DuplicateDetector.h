@@ -29,6 +29,7 @@
 class JobConsole;
 class MergeInput;
 class Renumbering;
+class SecondInputWatcher;
 
 class DuplicateDetector
 {
@@ -44,8 +45,11 @@ public:
     void recordWritten(int32_t number, const ObjectText& text);
 
     // Compares every object of second with the objects written and marks in
-    // numbering each one that stands replaced, with the object that stands for it.
-    void matchDuplicates(MergeInput& second, Renumbering& numbering, JobConsole& console);
+    // numbering each one that stands replaced, with the object that stands for
+    // it. watcher (when given) sees every text read and names the objects
+    // that are rewritten as they are copied: those are never replaced.
+    void matchDuplicates(MergeInput& second, Renumbering& numbering, JobConsole& console,
+                         SecondInputWatcher* watcher = nullptr);
 
 private:
     // What the comparison needs of one second-input object, taken in one
@@ -64,6 +68,7 @@ private:
         bool excluded = false;    // holds a text that keeps it from being replaced
         bool annotParent = false; // holds "Annot": its references are reached from an annotation
         bool unmatchable = false; // read without its stream data (ObjectText::bodySkipped)
+        bool rewritten = false;   // copied changed by a join: nothing may stand for it
     };
     struct SummaryReference
     {
@@ -82,10 +87,10 @@ private:
     // What entering an object's examination comes to.
     enum class Entry
     {
-        Refused,         // it cannot be replaced (free, beyond the table, failed before)
-        StandsReplaced,  // replaced already, or under examination further up
-        Examining,       // pushed: its references come next
-        RefusedAtOnce,   // pushed, and fails at once (unreadable or excluded)
+        Refused,        // it cannot be replaced (free, beyond the table, failed before)
+        StandsReplaced, // replaced already, or under examination further up
+        Examining,      // pushed: its references come next
+        RefusedAtOnce,  // pushed, and fails at once (unreadable, rewritten or excluded)
     };
 
     void addFingerprint(int32_t number, const ObjectText& text);
@@ -116,6 +121,7 @@ private:
     // State of one matchDuplicates run.
     MergeInput* second = nullptr;
     Renumbering* numbering = nullptr;
+    SecondInputWatcher* watcher = nullptr;
     std::vector<Summary> summaries;
     std::vector<SummaryReference> summaryReferences;
     std::vector<Examination> stack;

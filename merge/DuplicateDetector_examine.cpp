@@ -28,7 +28,8 @@ DuplicateDetector::Entry DuplicateDetector::enter(int32_t n, bool annotParent)
     }
     if (numbering->isReplaced(n)) {
         if (examinationDepth[n] != NotExamined && !stack.empty()) {
-            stack.back().lowestExamined = std::min(stack.back().lowestExamined, examinationDepth[n]);
+            stack.back().lowestExamined =
+                std::min(stack.back().lowestExamined, examinationDepth[n]);
         }
         return Entry::StandsReplaced;
     }
@@ -40,7 +41,7 @@ DuplicateDetector::Entry DuplicateDetector::enter(int32_t n, bool annotParent)
     numbering->replacements[n].replaced = true;
     examinationDepth[n] = depth;
     const Summary& summary = summaries[n];
-    if (!summary.readable || (summary.excluded && !annotParent)) {
+    if (!summary.readable || summary.rewritten || (summary.excluded && !annotParent)) {
         return Entry::RefusedAtOnce;
     }
     return Entry::Examining;

@@ -6,6 +6,7 @@
 #include "JobConsole.h"
 #include "MergeInput.h"
 #include "MergeMessages.h"
+#include "SecondInputWatcher.h"
 #include "TextSearch.h"
 
 #include <algorithm>
@@ -44,6 +45,9 @@ bool hasExclusion(const uint8_t* text, size_t from, size_t end)
 
 void DuplicateDetector::summarise(int32_t n, const ObjectText& text, JobConsole& console)
 {
+    if (watcher != nullptr) {
+        watcher->watch(n, text);
+    }
     Summary& summary = summaries[n];
     summary.readable = true;
     summary.generation = text.header.generation;

@@ -33,13 +33,16 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
 {
     openInputs(outputPath, std::move(temporary));
     findJoinedParts();
+    documentParts.findParts(first, second, output, catalog);
     output.writeHeader(first, second);
-    mergeOutlines(first, second, *numbering, output);
+    mergeOutlines(first, second, *numbering, output, catalog);
+    catalog.write(first, output);
     ObjectText pagesRoot;
     writeFirstInput(pagesRoot);
-    duplicates->matchDuplicates(second, *numbering, console);
+    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
     writeSecondInput();
     pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+    documentParts.writeJoinedParts(*numbering, output);
     output.finish(first.rootNumber(), first.rootGeneration(), first.infoNumber(),
                   first.infoGeneration());
 }
@@ -55,8 +58,8 @@ void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
                                             request.first.c_str()));
     } else {
         console.printProgress(formatMessage(MergeMessages::FirstAndFile, request.first.c_str()));
-        console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
-                                            outputPath.c_str()));
+        console.printProgress(
+            formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
     }
 
     if (!temporary) {
@@ -114,9 +117,7 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
         }
         output.place(n, text.header.generation);
         output.write(text.bytes);
-        // An object written again changed (the root's indirect count or kids)
-        // must not stand for a second-input object.
-        if (!pageTree.rewrites(n)) {
+        if (!rewritesFirstObject(n)) {
             duplicates->recordWritten(n, text);
         }
     }
@@ -144,7 +145,7 @@ void MergeJob::writeSecondInput()
             continue;
         }
         console.countSearch();
-        copyRenumbered(text, n, *numbering, pageTree.parentLink(), output);
+        copySecondObject(text, n);
     }
     writeJoinedSecondInfo();
 }
@@ -169,7 +170,20 @@ void MergeJob::writeJoinedSecondInfo()
     if (!second.readObjectText(n, text) || isObjectStream(text)) {
         return;
     }
-    copyRenumbered(text, n, *numbering, pageTree.parentLink(), output);
+    copySecondObject(text, n);
+}
+
+void MergeJob::copySecondObject(const ObjectText& text, int32_t n)
+{
+    copyRenumbered(text, n, *numbering, pageTree.parentLink(), output,
+                   documentParts.secondInputEdits().editsOf(n));
+}
+
+// An object written again changed (the page tree root's indirect count or
+// kids, the catalog) must not stand for a second-input object.
+bool MergeJob::rewritesFirstObject(int32_t n) const
+{
+    return pageTree.rewrites(n) || catalog.rewrites(n);
 }
 
 bool MergeJob::isObjectStream(const ObjectText& text)

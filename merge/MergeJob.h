@@ -1,13 +1,18 @@
 // MergeJob: the join proper, from two opened inputs to the finished output
 // file. It reads as the algorithm: open the inputs, find the parts that the
-// page tree and outline joins edit, write the header and the edited outline
-// items, copy the first input's objects unchanged, find which of the second
-// input's objects repeat one already written, copy the others renumbered,
-// write the joined page tree root, then the cross-reference table and
-// trailer. Every file the job opens belongs to it and closes with it.
+// page tree and outline joins edit, join the parts of the documents that
+// hang from their catalogs, write the header, the edited outline items and
+// the edited catalog, copy the first input's objects unchanged, find which
+// of the second input's objects repeat one already written, copy the others
+// renumbered (renamed where a joined part renamed something), write the
+// joined page tree root and the joined catalog parts, then the
+// cross-reference table and trailer. Every file the job opens belongs to it
+// and closes with it.
 #ifndef CORVEX_MERGE_MERGEJOB_H
 #define CORVEX_MERGE_MERGEJOB_H
 
+#include "CatalogEdits.h"
+#include "DocumentPartsJoin.h"
 #include "FileHandle.h"
 #include "MergeInput.h"
 #include "MergeOutput.h"
@@ -47,6 +52,10 @@ private:
     void writeFirstInput(ObjectText& pagesRoot);
     void writeSecondInput();
     void writeJoinedSecondInfo();
+    void copySecondObject(const ObjectText& text, int32_t n);
+    // First-input objects that are written again changed: none may stand
+    // for a second-input object.
+    bool rewritesFirstObject(int32_t n) const;
     // Counts the object as a search toward the progress dots.
     bool isObjectStream(const ObjectText& text);
 
@@ -56,6 +65,8 @@ private:
     MergeInput second;
     MergeOutput output;
     PageTreeJoin pageTree;
+    CatalogEdits catalog;
+    DocumentPartsJoin documentParts;
     std::unique_ptr<Renumbering> numbering;
     std::unique_ptr<DuplicateDetector> duplicates;
     bool openedOutput = false;

@@ -82,6 +82,20 @@ void MergeOutput::placeUnused(int32_t n)
     entries[n].inUse = false;
 }
 
+int32_t MergeOutput::addObjects(int32_t count)
+{
+    int32_t first = static_cast<int32_t>(entries.size());
+    entries.resize(entries.size() + static_cast<size_t>(count));
+    return first;
+}
+
+void MergeOutput::beginObject(int32_t n)
+{
+    place(n, 0);
+    file.writeNumber(n);
+    file.writeText(" 0 obj\n");
+}
+
 void MergeOutput::writeReference(int64_t number, int32_t generation)
 {
     file.writeNumber(number);
@@ -134,8 +148,7 @@ void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
     file.write(header);
 }
 
-void MergeOutput::finish(int32_t root, int32_t rootGeneration, int32_t info,
-                         int32_t infoGeneration)
+void MergeOutput::finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration)
 {
     uint64_t xrefOffset = file.position();
     writeXrefTable();

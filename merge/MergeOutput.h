@@ -31,6 +31,10 @@ public:
     // The table has count entries, object 0 included, none placed yet.
     void startTable(size_t count) { entries.assign(count, OutputEntry()); }
 
+    // Adds count entries to the table, for objects the join makes beyond
+    // those of the inputs; the number of the first of them.
+    int32_t addObjects(int32_t count);
+
     // The header: the first input's "%PDF-" line and the comment lines after
     // it, with the higher version of the two inputs.
     void writeHeader(MergeInput& first, MergeInput& second);
@@ -48,6 +52,10 @@ public:
     void writeNumber(int64_t value) { file.writeNumber(value); }
     // "N G R".
     void writeReference(int64_t number, int32_t generation);
+    // A new object n of generation 0: its header, placed at the current
+    // position; endObject ends it.
+    void beginObject(int32_t n);
+    void endObject() { file.writeText("\nendobj\n"); }
     uint64_t position() const { return file.position(); }
 
     // The cross-reference table and the trailer naming the catalog and Info

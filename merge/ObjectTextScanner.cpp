@@ -296,16 +296,21 @@ void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool 
     head.complete = atEnd;
 }
 
-// Skips one value starting at pos; first is its first token, end the index
-// after its last. A number followed by a number and "R" is one reference.
-static bool skipValue(const uint8_t* text, size_t length, size_t& pos, Token& first, size_t& end,
-                      bool& isReference, Reference& reference)
+bool nextValue(const uint8_t* text, size_t length, size_t& pos, Value& value)
 {
-    isReference = false;
+    value.isReference = false;
+    size_t before = pos;
+    Token first;
     if (!nextToken(text, length, pos, first, true)) {
         return false;
     }
-    end = first.end;
+    if (first.kind == TokenKind::DictClose || first.kind == TokenKind::ArrayClose) {
+        pos = before;
+        return false;
+    }
+    value.kind = first.kind;
+    value.begin = first.begin;
+    value.end = first.end;
     if (first.kind == TokenKind::DictOpen || first.kind == TokenKind::ArrayOpen) {
         int depth = 1;
         Token token;
@@ -319,7 +324,7 @@ static bool skipValue(const uint8_t* text, size_t length, size_t& pos, Token& fi
                 --depth;
             }
         }
-        end = token.end;
+        value.end = token.end;
         return true;
     }
     int32_t number = 0;
@@ -330,18 +335,24 @@ static bool skipValue(const uint8_t* text, size_t length, size_t& pos, Token& fi
         if (nextToken(text, length, ahead, generation, true) &&
             tokenUnsigned(text, generation, generationValue) &&
             nextToken(text, length, ahead, keyword, true) && tokenIs(text, keyword, "R")) {
-            isReference = true;
-            reference.number = number;
-            reference.generation = generationValue;
-            reference.numberBegin = first.begin;
-            reference.numberEnd = first.end;
-            reference.generationBegin = generation.begin;
-            reference.generationEnd = generation.end;
+            value.isReference = true;
+            value.reference.number = number;
+            value.reference.generation = generationValue;
+            value.reference.numberBegin = first.begin;
+            value.reference.numberEnd = first.end;
+            value.reference.generationBegin = generation.begin;
+            value.reference.generationEnd = generation.end;
             pos = ahead;
-            end = keyword.end;
+            value.end = keyword.end;
         }
     }
     return true;
+}
+
+bool nextEntry(const uint8_t* text, size_t length, size_t& pos, Token& key, Value& value)
+{
+    return nextToken(text, length, pos, key, true) && key.kind == TokenKind::Name &&
+           nextValue(text, length, pos, value);
 }
 
 bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* key,
@@ -352,29 +363,20 @@ bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* 
     if (!nextToken(text, length, pos, token, true) || token.kind != TokenKind::DictOpen) {
         return false;
     }
-    for (;;) {
-        Token keyToken;
-        if (!nextToken(text, length, pos, keyToken, true) ||
-            keyToken.kind == TokenKind::DictClose || keyToken.kind != TokenKind::Name) {
-            return false;
-        }
-        Token first;
-        size_t end = 0;
-        bool isReference = false;
-        Reference reference;
-        if (!skipValue(text, length, pos, first, end, isReference, reference)) {
-            return false;
-        }
+    Token keyToken;
+    Value value;
+    while (nextEntry(text, length, pos, keyToken, value)) {
         if (tokenIs(text, keyToken, key)) {
             entry.keyBegin = keyToken.begin;
-            entry.valueBegin = first.begin;
-            entry.valueEnd = end;
-            entry.valueKind = first.kind;
-            entry.isReference = isReference;
-            entry.reference = reference;
+            entry.valueBegin = value.begin;
+            entry.valueEnd = value.end;
+            entry.valueKind = value.kind;
+            entry.isReference = value.isReference;
+            entry.reference = value.reference;
             return true;
         }
     }
+    return false;
 }
 
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind)

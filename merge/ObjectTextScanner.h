@@ -115,6 +115,26 @@ struct DictionaryEntry
 bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* key,
                DictionaryEntry& entry);
 
+// One value of a text: a number, name, string or keyword token, a whole
+// array or dictionary, or a reference "n g R".
+struct Value
+{
+    TokenKind kind = TokenKind::Regular; // of its first token
+    size_t begin = 0;
+    size_t end = 0; // one past its last byte
+    bool isReference = false;
+    Reference reference;
+};
+
+// The value at or after pos; pos moves past it. false at the end of the
+// text, at a closing "]" or ">>" (pos then stays before it), or where the
+// text breaks off inside the value.
+bool nextValue(const uint8_t* text, size_t length, size_t& pos, Value& value);
+
+// The next entry of a dictionary, pos standing after its "<<" or after the
+// previous entry; false at its ">>" or where the text is malformed.
+bool nextEntry(const uint8_t* text, size_t length, size_t& pos, Token& key, Value& value);
+
 // Index of the first token of the given kind at or after from, or NotFound.
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind);
 

@@ -1,5 +1,6 @@
 #include "OutlineJoin.h"
 
+#include "CatalogEdits.h"
 #include "MergeInput.h"
 #include "MergeOutput.h"
 #include "Renumbering.h"
@@ -54,30 +55,15 @@ void hangAfterFirstChain(MergeInput& first, MergeInput& second, const Renumberin
 // Only the second input has outlines: the first catalog names them. A
 // catalog that already has the key (pointing at an outline without items)
 // gets its value replaced, never a second /Outlines.
-void nameSecondOutline(MergeInput& first, MergeInput& second, const Renumbering& numbering,
-                       MergeOutput& output)
+void nameSecondOutline(MergeInput& second, const Renumbering& numbering, CatalogEdits& catalog)
 {
-    ObjectText text;
-    if (!first.readObjectText(first.rootNumber(), text) || text.head.firstDictOpen == NotFound) {
-        return;
-    }
-    output.place(first.rootNumber(), text.header.generation);
     int32_t root = second.findOutline().root;
-    int32_t number = numbering.shift() + root;
-    int32_t generation = second.entryGeneration(root);
-    DictionaryEntry outlines;
-    if (findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Outlines", outlines)) {
-        output.write(text.bytes.data(), outlines.valueBegin);
-        output.writeReference(number, generation);
-        output.write(text.bytes.data() + outlines.valueEnd, text.size() - outlines.valueEnd);
-    } else {
-        writeWithInsertion(output, text, "/Outlines", number, generation);
-    }
+    catalog.setReference("/Outlines", numbering.shift() + root, second.entryGeneration(root));
 }
 } // namespace
 
 void mergeOutlines(MergeInput& first, MergeInput& second, const Renumbering& numbering,
-                   MergeOutput& output)
+                   MergeOutput& output, CatalogEdits& catalog)
 {
     if (second.findOutline().root == 0) {
         return;
@@ -85,6 +71,6 @@ void mergeOutlines(MergeInput& first, MergeInput& second, const Renumbering& num
     if (first.findOutline().root != 0) {
         hangAfterFirstChain(first, second, numbering, output);
     } else {
-        nameSecondOutline(first, second, numbering, output);
+        nameSecondOutline(second, numbering, catalog);
     }
 }

@@ -312,6 +312,53 @@ std::string referenceCycle()
                            "/Root 1 0 R");
 }
 
+// A one-page document whose catalog has the entries given, with the objects
+// given after its own (numbered from 6); its annotation links to the named
+// destination (a), so that a join renames the use when it renames the name.
+std::string withCatalogParts(const std::string& entries, const std::string& objects)
+{
+    std::string body =
+        replaceOnce(pageBody("<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest (a) >>"),
+                    "/Type /Catalog", "/Type /Catalog " + entries);
+    return withClassicXref(body + objects, "/Root 1 0 R");
+}
+
+// A destination name tree of count names in leaves of a thousand, under one
+// root (object 6): the leaves are objects 7 on.
+std::string manyNames(int32_t count)
+{
+    const int32_t perLeaf = 1000;
+    int32_t leaves = (count + perLeaf - 1) / perLeaf;
+    std::string body = replaceOnce(pageBody("<< >>"), "/Type /Catalog",
+                                   "/Type /Catalog /Names << /Dests 6 0 R >>");
+    auto offsets = findObjects(body);
+    std::string table = "xref\n0 " + std::to_string(7 + leaves) + "\n0000000000 65535 f \n";
+    for (int32_t n = 1; n <= 5; ++n) {
+        table += tenDigits(offsets[n]) + " 00000 n \n";
+    }
+    std::string kids;
+    for (int32_t leaf = 0; leaf < leaves; ++leaf) {
+        kids += std::to_string(7 + leaf) + " 0 R ";
+    }
+    table += tenDigits(int64_t(body.size())) + " 00000 n \n";
+    body += "6 0 obj\n<< /Kids [" + kids + "] >>\nendobj\n";
+    body.reserve(body.size() + size_t(count) * 14 + size_t(leaves) * 64);
+    char name[16];
+    for (int32_t leaf = 0; leaf < leaves; ++leaf) {
+        table += tenDigits(int64_t(body.size())) + " 00000 n \n";
+        body += std::to_string(7 + leaf) + " 0 obj\n<< /Names [";
+        for (int32_t i = leaf * perLeaf; i < std::min(count, (leaf + 1) * perLeaf); ++i) {
+            std::snprintf(name, sizeof name, "(n%07d)", i);
+            body += name;
+            body += "0 ";
+        }
+        body += "] >>\nendobj\n";
+    }
+    int64_t at = int64_t(body.size());
+    return body + table + "trailer\n<< /Size " + std::to_string(7 + leaves) + " /Root 1 0 R >>\n" +
+           startxref(at);
+}
+
 struct HostileCase
 {
     const char* name;
@@ -510,6 +557,45 @@ const HostileCase kCases[] = {
     {"outline items are the page tree", [] { return outlined("2", "2"); }, "", "", "",
      kRootUnusable},
     {"outline items beyond the table", [] { return outlined("900", "901"); }, "", "", "", ""},
+    // Document parts the join reads and rewrites: a part that cannot be read
+    // is left out, and the pages join all the same
+    {"destination name tree whose kids lead back to its root",
+     [] {
+         return withCatalogParts("/Names << /Dests 6 0 R >>",
+                                 "6 0 obj\n<< /Kids [7 0 R] >>\nendobj\n"
+                                 "7 0 obj\n<< /Kids [6 0 R 7 0 R] /Names [(a) [3 0 R /Fit]] "
+                                 ">>\nendobj\n");
+     },
+     "", "", "", ""},
+    {"destination name tree of a million names", [] { return manyNames(1000000); }, "", "", "", ""},
+    {"destinations dictionary that is an array",
+     [] { return withCatalogParts("/Dests 6 0 R", "6 0 obj\n[1 2 3]\nendobj\n"); }, "", "", "", ""},
+    {"destination name tree root that is a number",
+     [] { return withCatalogParts("/Names << /Dests 7 >>", ""); }, "", "", "", ""},
+    {"form field tree that loops",
+     [] {
+         return withCatalogParts("/AcroForm << /Fields [6 0 R] >>",
+                                 "6 0 obj\n<< /Kids [7 0 R] >>\nendobj\n"
+                                 "7 0 obj\n<< /Parent 6 0 R /Kids [6 0 R 7 0 R 8 0 R] "
+                                 ">>\nendobj\n"
+                                 "8 0 obj\n<< /Parent 7 0 R /T (a) /FT /Tx >>\nendobj\n");
+     },
+     "", "", "", ""},
+    {"page labels at negative, repeated and huge pages, with huge starts",
+     [] {
+         return withCatalogParts("/PageLabels << /Nums [-5 << /S /D >> 0 << /S /D /St -7 >> "
+                                 "0 << /S /r >> 2147483647 << /S /r /St 2147483647 >> "
+                                 "99999999999999999999 << /S /D >> 1 5] >>",
+                                 "");
+     },
+     "", "", "", ""},
+    {"page label tree that is its own kid",
+     [] {
+         return withCatalogParts("/PageLabels 6 0 R",
+                                 "6 0 obj\n<< /Kids [6 0 R] /Nums [0 << /S /r /St 99999999999 >>] "
+                                 ">>\nendobj\n");
+     },
+     "", "", "", ""},
 };
 
 class HostileInputs : public ::testing::TestWithParam<size_t>

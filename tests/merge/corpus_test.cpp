@@ -116,9 +116,10 @@ std::set<int32_t> rewrittenObjects(XrefTable& xref)
 }
 
 // The frame: header from the first input with the higher version, a classic
-// table of 20-byte entries, the trailer with /Size count1 + count2 - 1,
-// startxref at "xref" and "%%EOF" at the end; and every in-use entry at the
-// header of its own object with its own generation.
+// table of 20-byte entries, at least count1 + count2 - 1 of them, the
+// trailer with their number as /Size, startxref at "xref" and "%%EOF" at the
+// end; and every in-use entry at the header of its own object with its own
+// generation.
 std::string frameProblems(const std::string& out, const std::string& first,
                           const std::string& second, size_t count1, size_t count2)
 {
@@ -137,7 +138,12 @@ std::string frameProblems(const std::string& out, const std::string& first,
         return "no startxref or no %%EOF at the end";
     }
     size_t xref = std::strtoull(out.c_str() + startxref + 10, nullptr, 10);
-    size_t count = count1 + count2 - 1;
+    // Both inputs' entries, then those of the joined document parts (trees,
+    // the joined form), which are new objects.
+    size_t count = std::strtoull(out.c_str() + xref + 7, nullptr, 10);
+    if (count < count1 + count2 - 1) {
+        return "table shorter than both inputs' tables";
+    }
     std::string head = "xref\n0 " + std::to_string(count) + "\r0000000000 65535 f \r";
     if (out.compare(xref, head.size(), head) != 0) {
         return "no table header at startxref";
