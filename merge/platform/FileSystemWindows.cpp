@@ -1,6 +1,9 @@
-// FileSystem on Windows: the C runtime's 64-bit calls, and kernel32 for file
-// identity and the replacement of one file by another.
+// FileSystem on Windows: the C runtime's wide and 64-bit calls, and kernel32 for
+// file identity and the replacement of one file by another. Paths come in as
+// UTF-8 and become UTF-16 through Utf8Paths before any call takes them.
 #include "FileSystem.h"
+
+#include "Utf8Paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,7 +23,13 @@ unsigned long processNumber()
 
 FILE* createExclusive(const char* path)
 {
-    int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    std::wstring widePath;
+    if (!Utf8Paths::toWide(path, widePath)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int descriptor =
+        _wopen(widePath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (descriptor < 0) {
         return nullptr;
     }
@@ -33,8 +42,12 @@ FILE* createExclusive(const char* path)
 
 static bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& information)
 {
+    std::wstring widePath;
+    if (!Utf8Paths::toWide(path, widePath)) {
+        return false;
+    }
     // Backup semantics let directories open too, so a directory is compared as well.
-    HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+    HANDLE handle = CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -57,9 +70,13 @@ bool sameFile(const char* first, const char* second)
 
 int replaceFile(const char* source, const char* target)
 {
+    std::wstring wideSource, wideTarget;
+    if (!Utf8Paths::toWide(source, wideSource) || !Utf8Paths::toWide(target, wideTarget)) {
+        return EINVAL;
+    }
     // Copy allowed: a target on another volume is still replaced in one step.
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExA(source, target, flags) != 0) {
+    if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), flags) != 0) {
         return 0;
     }
     switch (GetLastError()) {
