@@ -68,18 +68,11 @@ bool sameFile(const char* first, const char* second)
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-int replaceFile(const char* source, const char* target)
+// The C library's error number that the messages of a failed replacement
+// explain.
+static int errorNumberOf(DWORD error)
 {
-    std::wstring wideSource, wideTarget;
-    if (!Utf8Paths::toWide(source, wideSource) || !Utf8Paths::toWide(target, wideTarget)) {
-        return EINVAL;
-    }
-    // Copy allowed: a target on another volume is still replaced in one step.
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), flags) != 0) {
-        return 0;
-    }
-    switch (GetLastError()) {
+    switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return ENOENT;
@@ -88,6 +81,72 @@ int replaceFile(const char* source, const char* target)
     default:
         return EACCES;
     }
+}
+
+// The folder of path as a prefix for a name in it: "" for the current one.
+static std::string directoryOf(const std::string& path)
+{
+    size_t separator = path.find_last_of("\\/");
+    if (separator != std::string::npos) {
+        return path.substr(0, separator + 1);
+    }
+    // "C:name" lies in the current folder of drive C.
+    if (path.size() >= 2 && path[1] == ':') {
+        return path.substr(0, 2);
+    }
+    return std::string();
+}
+
+// A rename that replaces target in one step. Without MOVEFILE_COPY_ALLOWED:
+// across volumes Windows would copy over the target in place, and a failure
+// part way would leave it truncated.
+static bool moveOver(const std::wstring& source, const std::wstring& target)
+{
+    return MoveFileExW(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+int replaceFile(const char* source, const char* target)
+{
+    std::wstring wideSource, wideTarget;
+    if (!Utf8Paths::toWide(source, wideSource) || !Utf8Paths::toWide(target, wideTarget)) {
+        return EINVAL;
+    }
+    if (moveOver(wideSource, wideTarget)) {
+        return 0;
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_NOT_SAME_DEVICE) {
+        return errorNumberOf(error);
+    }
+    // Another volume: copy beside the target first, then move there, so the
+    // target is still replaced in one step.
+    errno = 0;
+    FILE* in = Utf8Paths::openFile(source, "rb");
+    if (in == nullptr) {
+        return errno != 0 ? errno : EIO;
+    }
+    std::string beside;
+    FILE* out = createTemporary(directoryOf(target), beside);
+    if (out == nullptr) {
+        int copyError = errno != 0 ? errno : EIO;
+        std::fclose(in);
+        return copyError;
+    }
+    // A failed copy removes what it wrote.
+    int copyError = copyAndClose(in, out, beside.c_str());
+    if (copyError != 0) {
+        return copyError;
+    }
+    std::wstring wideBeside;
+    Utf8Paths::toWide(beside, wideBeside);
+    if (!moveOver(wideBeside, wideTarget)) {
+        error = GetLastError();
+        DeleteFileW(wideBeside.c_str());
+        return errorNumberOf(error);
+    }
+    DeleteFileW(wideSource.c_str());
+    return 0;
 }
 
 bool isRegularFile(FILE* file)
