@@ -62,7 +62,7 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Corvex.rc PROPERTIES
                             OBJECT_DEPENDS ${CORVEX_TYPELIB})
 
 add_library(Corvex SHARED
-    ${CMAKE_CURRENT_SOURCE_DIR}/AnsiConversion.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/BstrConversion.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ClassFactory.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/CorvexCom.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/CorvexModule.cpp
