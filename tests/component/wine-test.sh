@@ -23,6 +23,10 @@ wine=${CORVEX_WINE:?}
 export WINEARCH=${CORVEX_WINEARCH:?}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the ANSI code page from the locale, and the tests of paths and list files depend on
+# it: C.UTF-8 (present on every Debian system) gives en-US, Windows-1252, and UTF-8 Unix names.
+export LC_ALL=C.UTF-8
+expected_ansi_code_page=1252
 
 # Z:\ is the root of the Unix file system in every Wine prefix.
 windows_path()
@@ -63,6 +67,11 @@ start()
     wineserver -p </dev/null >/dev/null 2>&1
     "$wine" cmd /c exit >/dev/null 2>&1 || true
     "$wine" cmd /c exit >/dev/null 2>&1 || fatal "the Wine prefix does not start"
+    local code_page
+    code_page=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+        tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+    [ "$code_page" = "$expected_ansi_code_page" ] ||
+        fatal "the prefix's ANSI code page is '$code_page', not $expected_ansi_code_page"
 }
 
 stop()
