@@ -40,8 +40,10 @@ extern std::wstring workFolder;
 extern std::wstring corpusFolder;
 
 std::wstring widen(const char* text);
-// For the messages: text in the ANSI code page, as printf shows it.
+// Text in the ANSI code page, as printf shows it and as older programs write it.
 std::string narrow(const wchar_t* text);
+// Text in UTF-8, which holds every name.
+std::string utf8(const std::wstring& text);
 
 // A BSTR that frees itself.
 class Bstr
@@ -86,6 +88,7 @@ void test_dispatch_unregistered();
 void test_registration();
 void test_dispatch_registered();
 void test_calls();
+void test_paths_in_any_script();
 void test_unregistration();
 
 } // namespace conformance

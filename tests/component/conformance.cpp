@@ -69,6 +69,7 @@ int main(int argc, char** argv)
         test_registration();
         test_dispatch_registered();
         test_calls();
+        test_paths_in_any_script();
         test_unregistration();
         ok(canUnloadNow() == S_OK, "something still held at the end\n");
     }

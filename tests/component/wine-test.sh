@@ -6,7 +6,8 @@
 #   wine-test.sh stop                        stop that server, delete the prefix
 #   wine-test.sh conformance EXE DLL CORPUS  the C++ conformance client
 #   wine-test.sh regsvr32 DLL                registration through the stock regsvr32
-#   wine-test.sh script FILE DLL CORPUS      a VBScript or JScript test through cscript
+#   wine-test.sh script FILE DLL CORPUS      a VBScript or JScript test through cscript (with three
+#                                            file names outside the ANSI code page)
 #   wine-test.sh cli SCRIPT EXE [ARGS...]    a command-line test script, Wine as its runner
 #
 # Environment (set by CMake): CORVEX_WINE (the Wine loader), CORVEX_WINEARCH
@@ -103,6 +104,11 @@ conformance()
     check_pages "$work/pair-accented.pdf" 14
     check_pages "$work/in-place.pdf" 17
     check_pages "$work/from-list.pdf" 14
+    # Paths in any script: a join, an in-place append, lists in UTF-8 and in the ANSI code page.
+    check_pages "$work/Ενωμένο-😀.pdf" 14
+    check_pages "$work/目標-🎯.pdf" 14
+    check_pages "$work/λίστα.pdf" 14
+    check_pages "$work/from-ansi-list.pdf" 14
 }
 
 clsid='{5B0C7E21-3A94-4D6F-9E12-7C48A1D3F260}'
@@ -197,9 +203,21 @@ script_test()
     output=$("$wine" cscript //nologo "$(windows_path "$file")" unregistered 2>&1 | tr -d '\r')
     [ "$(tail -n 1 <<<"$output")" = "PASS" ] || fail "before registration: $output"
 
+    # Paths in any script: inputs named in Greek, Japanese and with an emoji, and list files that
+    # name such files in UTF-8 (with a byte-order mark) and in the ANSI code page (Windows-1252).
+    local folder
+    folder=$(windows_path "$work")
+    cp "$corpus/gen-pair-tcpdf-a.pdf" "$work/Ελληνικά.pdf"
+    cp "$corpus/gen-pair-tcpdf-b.pdf" "$work/日本語.pdf"
+    cp "$corpus/gen-pair-tcpdf-a.pdf" "$work/😀.pdf"
+    cp "$corpus/gen-pair-tcpdf-b.pdf" "$work/café.pdf"
+    printf '\xef\xbb\xbf%s\\Ελληνικά.pdf\r\n%s\\😀.pdf\r\n' "$folder" "$folder" >"$work/utf8-list.txt"
+    printf '%s\\gen-pair-tcpdf-a.pdf\r\n%s\\café.pdf\r\n' "$(windows_path "$corpus")" "$folder" |
+        iconv -f UTF-8 -t CP1252 >"$work/ansi-list.txt"
+
     "$wine" regsvr32 /s "$module" || fail "regsvr32 /s: exit code $?"
     output=$(cd "$work" && "$wine" cscript //nologo "$(windows_path "$file")" \
-        "$(windows_path "$work")" "$(windows_path "$corpus")" 2>&1 | tr -d '\r')
+        "$(windows_path "$work")" "$(windows_path "$corpus")" Ελληνικά 日本語 😀 2>&1 | tr -d '\r')
     local status=$?
     "$wine" regsvr32 /u /s "$module" || fail "regsvr32 /u /s: exit code $?"
     echo "$output"
@@ -217,6 +235,10 @@ script_test()
     check_pages "$work/pair-versioned.pdf" 17
     check_pages "$work/in-place.pdf" 17
     check_pages "$work/from-list.pdf" 15
+    check_pages "$work/😀-joined.pdf" 14
+    check_pages "$work/Ελληνικά-日本語.pdf" 14
+    check_pages "$work/😀-list.pdf" 14
+    check_pages "$work/from-ansi-list.pdf" 14
 }
 
 cli_test()
