@@ -27,11 +27,29 @@ void(ok)(bool condition, const char* file, int line, const char* format, ...)
 
 std::string textOf(HWND window)
 {
-    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
-    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
     const LRESULT copied =
-        SendMessageA(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
-    return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+        SendMessageW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    if (copied <= 0) {
+        return std::string();
+    }
+    const int wideLength = static_cast<int>(copied);
+    const int utf8Length =
+        WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(utf8Length > 0 ? utf8Length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wideLength, &text[0], utf8Length, nullptr,
+                        nullptr);
+    return text;
+}
+
+void setTextOf(HWND window, const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           &wide[0], static_cast<int>(wide.size()));
+    wide.resize(static_cast<size_t>(length > 0 ? length : 0));
+    SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 std::string className(HWND window)

@@ -28,6 +28,9 @@ constexpr char kAboutTitle[] = "About TestCorvexCom";
 constexpr char kOpenFileTitle[] = "Open file";
 constexpr char kMissingInput[] = "../5pages.pdf";
 constexpr char kOutput[] = "../append-out.pdf";
+// Made by the script as a copy of the appends' input; the other one is never there.
+constexpr char kUnicodeInput[] = "../Ελληνικά-日本語-😀.pdf";
+constexpr char kMissingUnicodeInput[] = "../λείπει-😀.pdf";
 constexpr int kTestButton = 1000;
 constexpr int kFileEdit = 1001;
 constexpr int kBrowseFileButton = 1003;
@@ -38,7 +41,9 @@ constexpr WPARAM kAboutCommand = 16;
 constexpr int kMessageBoxText = 0xFFFF;
 constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
 
+// A window's text, read and written as UTF-16 and given in UTF-8, so that any name survives.
 std::string textOf(HWND window);
+void setTextOf(HWND window, const std::string& text);
 std::string className(HWND window);
 // Shows control characters, so that a differing message is readable in the log.
 std::string visible(const std::string& text);
@@ -79,8 +84,7 @@ public:
 
     void setText(int controlId, const std::string& text)
     {
-        SendMessageA(GetDlgItem(m_dialog, controlId), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(text.c_str()));
+        setTextOf(GetDlgItem(m_dialog, controlId), text);
     }
     std::string text(int controlId) { return textOf(GetDlgItem(m_dialog, controlId)); }
 

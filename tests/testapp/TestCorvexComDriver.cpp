@@ -94,6 +94,24 @@ void testAppends(const char* programPath, const std::string& input, const std::s
         appendMessage(kMissingInput, secondInput, "Can't open file: '../5pages.pdf', err no: 2");
     ok(message == expected, "failed append: \"%s\", expected \"%s\"", visible(message).c_str(),
        visible(expected).c_str());
+
+    // A name outside the ANSI code page reaches the component as it was typed, and comes back in
+    // the result string as it was: a third append, then a missing file.
+    const struct
+    {
+        const char* input;
+        const char* result;
+    } namedCases[] = {
+        {kUnicodeInput, ""},
+        {kMissingUnicodeInput, "Can't open file: '../λείπει-😀.pdf', err no: 2"},
+    };
+    for (const auto& named : namedCases) {
+        program.setText(kFileEdit, named.input);
+        message = program.pressTest();
+        expected = appendMessage(named.input, secondInput, named.result);
+        ok(message == expected, "\"%s\", expected \"%s\"", visible(message).c_str(),
+           visible(expected).c_str());
+    }
     checkEndsCleanly(program);
 }
 } // namespace driver
