@@ -189,6 +189,26 @@ regsvr32_test()
     check_unregistered
     "$wine" regsvr32 /s "$(windows_path "$scratch/missing.dll")" 2>/dev/null &&
         fail "regsvr32 of a missing DLL reported success"
+
+    # Side by side with the 32-bit DLL, which registers the class in the 32-bit registry view of a
+    # 64-bit system (here a stand-in key: Wine cannot run 32-bit programs on every machine). Each
+    # registration keeps to its own view, and the ProgID keys, which the views share, stay while
+    # the other view still has the class. A 32-bit prefix has one view only.
+    [ "$CORVEX_WINEARCH" = win64 ] || return
+    local other_module='C:\Program Files (x86)\Corvex\Corvex.dll'
+    "$wine" reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /reg:32 /ve /d "$other_module" /f \
+        >/dev/null 2>&1 || fail "cannot write the 32-bit registry view"
+    "$wine" regsvr32 /s "$module" || fail "regsvr32 /s beside the 32-bit view: exit code $?"
+    "$wine" regsvr32 /u /s "$module" || fail "regsvr32 /u /s beside the 32-bit view: exit code $?"
+    expect_no_key "CLSID\\$clsid"
+    expect_value "Corvex.CorvexCom\\CLSID" "$clsid" /ve
+    expect_value "Corvex.CorvexCom.1\\CLSID" "$clsid" /ve
+    "$wine" reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /reg:32 /ve 2>/dev/null |
+        grep -qF "$other_module" || fail "the 32-bit view's registration was touched"
+    "$wine" reg delete "HKCR\\CLSID\\$clsid" /reg:32 /f >/dev/null 2>&1
+    "$wine" regsvr32 /s "$module" && "$wine" regsvr32 /u /s "$module" ||
+        fail "regsvr32 after the 32-bit view went: exit code $?"
+    check_unregistered
 }
 
 script_test()
