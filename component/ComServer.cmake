@@ -1,5 +1,5 @@
-# Corvex.dll, the 32-bit COM in-process server around the engine (the same
-# sources also build as 64-bit, for testing under 64-bit Wine).
+# Corvex.dll, the COM in-process server around the engine, as a 32-bit or a
+# 64-bit DLL after the toolchain: the same class and type library in both.
 # Included by component/CMakeLists.txt on Windows builds.
 
 # widl needs the standard .idl files (oaidl.idl and the rest) and stdole2.tlb,
