@@ -5,7 +5,6 @@
 #include "Utf8Paths.h"
 
 #include <algorithm>
-#include <io.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -15,16 +14,32 @@ namespace ConsoleText {
 namespace {
 // UTF-16 units per WriteConsoleW: older consoles refuse very long writes.
 constexpr size_t ConsoleChunk = 8192;
+
+// The console behind a standard stream, or null. Asked of the process's
+// standard handles rather than through the C runtime's descriptors, which
+// a program without a console (a dialog program that loads the component)
+// may not have at all.
+HANDLE consoleOf(FILE* stream)
+{
+    const DWORD which = stream == stdout   ? STD_OUTPUT_HANDLE
+                        : stream == stderr ? STD_ERROR_HANDLE
+                                           : 0;
+    HANDLE handle = which != 0 ? GetStdHandle(which) : nullptr;
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
+        return nullptr;
+    }
+    return handle;
+}
+
 } // namespace
 
 void write(FILE* stream, const std::string& text)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD mode = 0;
+    HANDLE handle = consoleOf(stream);
     std::wstring wide;
     // Text that is no UTF-8 (bytes of a damaged file) goes out as bytes.
-    if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0 ||
-        !Utf8Paths::toWide(text, wide)) {
+    if (handle == nullptr || !Utf8Paths::toWide(text, wide)) {
         std::fwrite(text.data(), 1, text.size(), stream);
         return;
     }
