@@ -17,4 +17,8 @@ constexpr int kExitRefused = 2;
 // Prints "corvex: problem" and the usage lines to standard error; returns kExitUsage.
 int usageError(const std::string& problem);
 
+// Prints line and a line end to standard error, readable in a console
+// whatever the paths in it (ConsoleText).
+void printError(const std::string& line);
+
 #endif

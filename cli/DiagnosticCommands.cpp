@@ -282,7 +282,7 @@ int runDiagnosticCommand(const Arguments& args)
         }
         return showObject(*reader.xref, request);
     } catch (const CPdfException& error) {
-        std::fprintf(stderr, "%s\n", error.message());
+        printError(error.message());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "corvex: out of memory\n");
     }

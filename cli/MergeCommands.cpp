@@ -58,10 +58,7 @@ int runMergeCommand(const Arguments& args)
                                 : runner.getCorvexFile(paths[0], paths[1], paths[2]);
     std::fflush(stdout);
     if (!result.empty()) {
-        std::fputs(result.c_str(), stderr);
-        if (result.back() != '\n') {
-            std::fputs("\n", stderr);
-        }
+        printError(result.back() == '\n' ? result.substr(0, result.size() - 1) : result);
         return kExitMergeFailed;
     }
     return kExitSuccess;

@@ -1,12 +1,15 @@
 // corvex: the command line over the merge engine and the reader.
 // main only dispatches: every command family recognises its own arguments.
 #include "CommandLine.h"
+#include "ConsoleText.h"
 #include "DiagnosticCommands.h"
 #include "LargeHeapPages.h"
 #include "MergeCommands.h"
+#include "Utf8Paths.h"
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -52,21 +55,22 @@ void printHelp()
 
 } // namespace
 
+void printError(const std::string& line)
+{
+    ConsoleText::write(stderr, line + "\n");
+}
+
 int usageError(const std::string& problem)
 {
-    std::fprintf(stderr, "corvex: %s\n", problem.c_str());
+    printError("corvex: " + problem);
     printUsage(stderr);
     return kExitUsage;
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int run(const Arguments& args)
 {
-    useLargeHeapPages();
-#ifdef _WIN32
-    // Decoded stream data and line ends go out byte for byte.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    Arguments args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printHelp();
         return kExitSuccess;
@@ -85,3 +89,28 @@ int main(int argc, char** argv)
     }
     return usageError("unknown command: " + args[0]);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The arguments as UTF-16 (linked with -municode): the narrow ones would be
+// in the ANSI code page, which cannot spell every file name. They become
+// UTF-8, as every path in the engine is, here and nowhere else.
+int wmain(int argc, wchar_t** argv)
+{
+    useLargeHeapPages();
+    // Decoded stream data and line ends go out byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+    Arguments args;
+    for (int n = 1; n < argc; ++n) {
+        args.push_back(Utf8Paths::fromWide(argv[n], std::wcslen(argv[n])));
+    }
+    return run(args);
+}
+#else
+int main(int argc, char** argv)
+{
+    useLargeHeapPages();
+    return run(Arguments(argv + 1, argv + argc));
+}
+#endif

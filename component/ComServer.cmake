@@ -1,5 +1,5 @@
-# Corvex.dll, the 32-bit COM in-process server around the engine (the same
-# sources also build as 64-bit, for testing under 64-bit Wine).
+# Corvex.dll, the COM in-process server around the engine, as a 32-bit or a
+# 64-bit DLL after the toolchain: the same class and type library in both.
 # Included by component/CMakeLists.txt on Windows builds.
 
 # widl needs the standard .idl files (oaidl.idl and the rest) and stdole2.tlb,
@@ -62,7 +62,7 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Corvex.rc PROPERTIES
                             OBJECT_DEPENDS ${CORVEX_TYPELIB})
 
 add_library(Corvex SHARED
-    ${CMAKE_CURRENT_SOURCE_DIR}/AnsiConversion.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/BstrConversion.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ClassFactory.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/CorvexCom.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/CorvexModule.cpp

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "AnsiConversion.h"
+#include "BstrConversion.h"
 #include "CorvexModule.h"
 #include "TypeInfoCache.h"
 
@@ -144,9 +144,9 @@ HRESULT STDMETHODCALLTYPE CorvexCom::getCorvexFile(BSTR m_intputFile, BSTR m_int
         return E_POINTER;
     *pVal = nullptr;
     try {
-        const std::string first = AnsiConversion::fromBstr(m_intputFile);
-        const std::string second = AnsiConversion::fromBstr(m_intputFile2);
-        const std::string output = AnsiConversion::fromBstr(m_outputFile);
+        const std::string first = BstrConversion::toUtf8(m_intputFile);
+        const std::string second = BstrConversion::toUtf8(m_intputFile2);
+        const std::string output = BstrConversion::toUtf8(m_outputFile);
         const std::string result = m_runner.getCorvexFile(first, second, output);
         return finishCall(result.data(), result.size(), pVal);
     } catch (...) {
@@ -161,8 +161,8 @@ HRESULT STDMETHODCALLTYPE CorvexCom::getCorvexToFile(BSTR m_inputFile, BSTR m_ou
         return E_POINTER;
     *pVal = nullptr;
     try {
-        const std::string input = AnsiConversion::fromBstr(m_inputFile);
-        const std::string output = AnsiConversion::fromBstr(m_outputFile);
+        const std::string input = BstrConversion::toUtf8(m_inputFile);
+        const std::string output = BstrConversion::toUtf8(m_outputFile);
         const std::string result = m_runner.getCorvexToFile(input, output);
         return finishCall(result.data(), result.size(), pVal);
     } catch (...) {
@@ -181,6 +181,6 @@ HRESULT CorvexCom::finishCall(const char* result, size_t length, BSTR* pVal)
     // The engine prints through the C library's buffered stdout, which the
     // client shares; flush so its text reaches the client before the result.
     fflush(stdout);
-    *pVal = AnsiConversion::toBstr(result, length);
+    *pVal = BstrConversion::fromUtf8(result, length);
     return *pVal ? S_OK : E_OUTOFMEMORY;
 }

@@ -39,12 +39,15 @@ const RegistryValue registryValues[] = {
 // Removed with everything below them on unregistration. The class key is also
 // removed before it is written, so nothing of an earlier registration stays.
 // HKEY_CLASSES_ROOT\CLSID itself is never removed.
-const wchar_t* const ownedKeys[] = {
-    L"CLSID\\%CLSID%",
+//
+// On 64-bit Windows the 32-bit and the 64-bit DLL each register the class key
+// in their own registry view, while the ProgID keys are one set shared by both
+// views: those stay while the class is still registered in the other view.
+const wchar_t* const classKey = L"CLSID\\%CLSID%";
+const wchar_t* const progIdKeys[] = {
     L"Corvex.CorvexCom.1",
     L"Corvex.CorvexCom",
 };
-const wchar_t* const forceRemovedKey = L"CLSID\\%CLSID%";
 
 const wchar_t typeLibraryExtension[] = L".tlb";
 const DWORD longestPath = 32768;
@@ -119,6 +122,20 @@ private:
 LONG removeKey(const std::wstring& key)
 {
     return RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+}
+
+// True when the class key exists in the other registry view: the one of the
+// DLL of the other width. Where there is no other view (32-bit Windows) the
+// flag is ignored and the DLL's own view is asked.
+bool registeredInOtherView(const std::wstring& key)
+{
+    const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | otherView, &handle) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
 }
 
 HRESULT writeValue(const Substitution& substitute, const RegistryValue& value)
@@ -212,7 +229,7 @@ HRESULT registerServer()
         if (module.empty())
             return E_FAIL;
         const Substitution substitute(module);
-        removeKey(substitute(forceRemovedKey));
+        removeKey(substitute(classKey));
         for (const RegistryValue& value : registryValues) {
             const HRESULT hr = writeValue(substitute, value);
             if (FAILED(hr))
@@ -229,8 +246,11 @@ HRESULT unregisterServer()
     try {
         const std::wstring module = modulePath();
         const Substitution substitute(module);
-        for (const wchar_t* key : ownedKeys)
-            removeKey(substitute(key));
+        removeKey(substitute(classKey));
+        if (!registeredInOtherView(substitute(classKey))) {
+            for (const wchar_t* key : progIdKeys)
+                removeKey(substitute(key));
+        }
         if (!module.empty())
             unregisterTypeLibrary(module);
     } catch (...) {

@@ -13,7 +13,9 @@ namespace Registration {
 // else the result of the type library registration.
 HRESULT registerServer();
 
-// Removes the keys and unregisters the type library; never fails.
+// Removes the keys and unregisters the type library; never fails. The ProgID
+// keys, which both registry views share, stay while the DLL of the other width
+// still registers the class in its view.
 HRESULT unregisterServer();
 
 } // namespace Registration

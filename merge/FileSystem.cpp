@@ -2,6 +2,7 @@
 #include "FileSystem.h"
 
 #include "FormatMessage.h"
+#include "Utf8Paths.h"
 
 #include <cerrno>
 #include <chrono>
@@ -66,7 +67,7 @@ int copyAndClose(FILE* source, FILE* destination, const char* destinationPath)
     }
     if (error != 0) {
         // The destination was made for the copy; a partial copy is no copy.
-        std::remove(destinationPath);
+        Utf8Paths::removeFile(destinationPath);
     }
     return error;
 }

@@ -1,8 +1,10 @@
 // FileSystem: the few file operations of the job frame that the C library
 // does not give portably: exclusive creation, file identity and the atomic
 // replacement of one file by another. The platform parts live in
-// platform/FileSystemPosix.cpp and platform/FileSystemWindows.cpp, the only
-// places where a platform header enters the engine; one of them is built.
+// platform/FileSystemPosix.cpp and platform/FileSystemWindows.cpp (platform/
+// is the only place where a platform header enters the engine); one of them
+// is built.
+// Paths are UTF-8, as everywhere in the engine (Utf8Paths).
 #ifndef CORVEX_MERGE_FILESYSTEM_H
 #define CORVEX_MERGE_FILESYSTEM_H
 
@@ -16,7 +18,8 @@ namespace FileSystem {
 FILE* createExclusive(const char* path);
 
 // Creates a new file "temp_<unique>.tmp" in directory ("" for the current
-// one, else ending in a separator) for writing; name gets its path. Null
+// one, else ending in a separator, or a drive such as "C:") for writing;
+// name gets its path. Null
 // with errno set (and name the last one tried) when none can be made.
 FILE* createTemporary(const std::string& directory, std::string& name);
 

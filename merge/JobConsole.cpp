@@ -1,5 +1,6 @@
 #include "JobConsole.h"
 
+#include "ConsoleText.h"
 #include "MergeMessages.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@ static constexpr int32_t SearchesPerDot = 5000;
 
 void JobConsole::print(const std::string& text) const
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    ConsoleText::write(stdout, text);
     std::fflush(stdout);
 }
 

@@ -9,6 +9,7 @@
 #include "OutlineJoin.h"
 #include "RenumberedCopy.h"
 #include "Renumbering.h"
+#include "Utf8Paths.h"
 
 #include <cerrno>
 
@@ -64,7 +65,7 @@ void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
 
     if (!temporary) {
         errno = 0;
-        temporary.reset(std::fopen(outputPath.c_str(), "wb"));
+        temporary.reset(Utf8Paths::openFile(outputPath, "wb"));
         if (!temporary) {
             throw CPdfException(
                 formatMessage(MergeMessages::FileOutputError, outputPath.c_str(), errno));

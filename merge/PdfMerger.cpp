@@ -5,6 +5,7 @@
 #include "FormatMessage.h"
 #include "MergeJob.h"
 #include "MergeMessages.h"
+#include "Utf8Paths.h"
 
 #include <cerrno>
 
@@ -29,7 +30,7 @@ bool PdfMerger::appendFiles(const MergeRequest& request)
         // Only a target that does not exist is created by a copy; any other
         // failure to open it goes on to the join, whose reader reports it.
         errno = 0;
-        FileHandle probe(std::fopen(request.first.c_str(), "rb"));
+        FileHandle probe(Utf8Paths::openFile(request.first, "rb"));
         if (!probe && errno == ENOENT) {
             console.print(formatMessage(MergeMessages::FileDoesNotExist, request.first.c_str()));
             return copyFile(request.first, request.second);
@@ -65,7 +66,7 @@ void PdfMerger::runJob(const MergeRequest& request, const std::string& outputPat
         // Closed first: an open file cannot be removed everywhere.
         job.close();
         if (partialOutput) {
-            std::remove(outputPath.c_str());
+            Utf8Paths::removeFile(outputPath);
         }
         throw;
     }
@@ -74,13 +75,13 @@ void PdfMerger::runJob(const MergeRequest& request, const std::string& outputPat
 bool PdfMerger::copyFile(const std::string& destination, const std::string& source)
 {
     errno = 0;
-    FILE* in = std::fopen(source.c_str(), "rb");
+    FILE* in = Utf8Paths::openFile(source, "rb");
     if (in == nullptr) {
         return console.reportProblem(
             formatMessage(MergeMessages::CopyInputError, source.c_str(), errno));
     }
     errno = 0;
-    FILE* out = std::fopen(destination.c_str(), "wb");
+    FILE* out = Utf8Paths::openFile(destination, "wb");
     if (out == nullptr) {
         int error = errno;
         std::fclose(in);

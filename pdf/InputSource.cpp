@@ -1,5 +1,7 @@
 #include "InputSource.h"
 
+#include "Utf8Paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -74,7 +76,7 @@ int InputSource::open(const char* path)
 {
     close();
     errno = 0;
-    file = std::fopen(path, "rb");
+    file = Utf8Paths::openFile(path, "rb");
     if (file == nullptr) {
         return errno;
     }

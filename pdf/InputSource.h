@@ -22,8 +22,8 @@ public:
     InputSource(const InputSource&) = delete;
     InputSource& operator=(const InputSource&) = delete;
 
-    // 0 once the file is open, else the C library's error number. Opening
-    // again closes the file opened before.
+    // 0 once the file is open, else the C library's error number. The path
+    // is UTF-8 (Utf8Paths). Opening again closes the file opened before.
     int open(const char* path);
     void close();
     bool isOpen() const { return file != nullptr; }

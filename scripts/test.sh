@@ -4,7 +4,7 @@
 #   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      the test of two jobs at once under ThreadSanitizer, and each fuzz target
 #      for a short bounded time over its seeds
-#   3. the 32-bit Windows build (mingw-w64) and its tests under Wine
+#   3. the 32-bit and the 64-bit Windows builds (mingw-w64) and their tests under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

@@ -21,16 +21,18 @@ std::string withoutTrailingLineBreak(std::string text)
 }
 
 #ifdef _WIN32
+#include "Utf8Text.h"
+
 std::string comErrorText(HRESULT hresult)
 {
-    char* systemText = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* systemText = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(hresult), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<LPSTR>(&systemText), 0, nullptr);
+        reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
     std::string text;
     if (systemText != nullptr) {
-        text = withoutTrailingLineBreak(std::string(systemText, length));
+        text = withoutTrailingLineBreak(toUtf8(systemText, length));
         LocalFree(systemText);
     }
     if (text.empty()) {

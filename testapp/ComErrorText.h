@@ -18,6 +18,7 @@ std::string withoutTrailingLineBreak(std::string text);
 
 #ifdef _WIN32
 #include <windows.h>
+// In UTF-8, like every text the program formats.
 std::string comErrorText(HRESULT hresult);
 #endif
 

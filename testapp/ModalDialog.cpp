@@ -2,15 +2,15 @@
 
 #include <vector>
 
-std::string windowText(HWND window)
+std::wstring windowText(HWND window)
 {
-    const int length = GetWindowTextLengthA(window);
+    const int length = GetWindowTextLengthW(window);
     if (length <= 0) {
-        return std::string();
+        return std::wstring();
     }
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    const int copied = GetWindowTextA(window, buffer.data(), static_cast<int>(buffer.size()));
-    return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+    const int copied = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+    return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
 }
 
 DataExchange::DataExchange(HWND dialog, bool saveAndValidate)
@@ -18,7 +18,7 @@ DataExchange::DataExchange(HWND dialog, bool saveAndValidate)
 {
 }
 
-void DataExchange::text(int controlId, std::string& field)
+void DataExchange::text(int controlId, std::wstring& field)
 {
     HWND control = GetDlgItem(m_dialog, controlId);
     if (control == nullptr) {
@@ -27,7 +27,7 @@ void DataExchange::text(int controlId, std::string& field)
     if (m_saveAndValidate) {
         field = windowText(control);
     } else {
-        SetWindowTextA(control, field.c_str());
+        SetWindowTextW(control, field.c_str());
     }
 }
 
@@ -40,7 +40,7 @@ ModalDialog::~ModalDialog() = default;
 
 INT_PTR ModalDialog::doModal(HWND owner)
 {
-    return DialogBoxParamA(m_instance, MAKEINTRESOURCEA(m_templateId), owner, dialogProcedure,
+    return DialogBoxParamW(m_instance, MAKEINTRESOURCEW(m_templateId), owner, dialogProcedure,
                            reinterpret_cast<LPARAM>(this));
 }
 
@@ -90,9 +90,9 @@ INT_PTR CALLBACK ModalDialog::dialogProcedure(HWND window, UINT message, WPARAM 
     if (message == WM_INITDIALOG) {
         dialog = reinterpret_cast<ModalDialog*>(lParam);
         dialog->m_window = window;
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
     } else {
-        dialog = reinterpret_cast<ModalDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+        dialog = reinterpret_cast<ModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     }
     // Messages that arrive before WM_INITDIALOG (the font, the frame) need no handling of ours.
     if (dialog == nullptr) {
@@ -115,7 +115,7 @@ INT_PTR ModalDialog::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // A few messages return their value straight from the dialog procedure, every other one
         // through the dialog's message result. Not every dialog manager agrees on which, so those
         // few get both.
-        SetWindowLongPtrA(m_window, DWLP_MSGRESULT, result);
+        SetWindowLongPtrW(m_window, DWLP_MSGRESULT, result);
         if (message == WM_QUERYDRAGICON || message == WM_CTLCOLORDLG ||
             message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT ||
             message == WM_CTLCOLORBTN) {

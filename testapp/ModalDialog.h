@@ -10,13 +10,14 @@
 #include <string>
 
 // Moves text between the controls of a dialog and the fields of its object, one direction per
-// exchange: from the controls when saving, to the controls otherwise.
+// exchange: from the controls when saving, to the controls otherwise. The text is UTF-16, as the
+// controls hold it, so any file name a user types or picks survives.
 class DataExchange
 {
 public:
     DataExchange(HWND dialog, bool saveAndValidate);
     bool saving() const { return m_saveAndValidate; }
-    void text(int controlId, std::string& field);
+    void text(int controlId, std::wstring& field);
 
 private:
     HWND m_dialog;
@@ -24,7 +25,7 @@ private:
 };
 
 // The text of any window, read without a fixed-size buffer.
-std::string windowText(HWND window);
+std::wstring windowText(HWND window);
 
 class ModalDialog
 {

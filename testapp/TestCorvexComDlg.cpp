@@ -4,6 +4,7 @@
 #include "IconPlacement.h"
 #include "TestMessages.h"
 #include "TextFormat.h"
+#include "Utf8Text.h"
 #include "resource.h"
 
 #include "Corvex_h.h"
@@ -12,7 +13,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -70,20 +71,14 @@ private:
     Interface* m_pointer = nullptr;
 };
 
-// Owns one BSTR.
+// Owns one BSTR. The fields are UTF-16 already: they are passed on as they are.
 class BString
 {
 public:
     BString() = default;
-    explicit BString(const std::string& ansiText)
+    explicit BString(const std::wstring& text)
+        : m_string(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())))
     {
-        const int length = MultiByteToWideChar(CP_ACP, 0, ansiText.data(),
-                                               static_cast<int>(ansiText.size()), nullptr, 0);
-        m_string = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-        if (m_string != nullptr && length > 0) {
-            MultiByteToWideChar(CP_ACP, 0, ansiText.data(), static_cast<int>(ansiText.size()),
-                                m_string, length);
-        }
     }
     ~BString() { SysFreeString(m_string); }
     BString(const BString&) = delete;
@@ -91,38 +86,23 @@ public:
     BSTR get() const { return m_string; }
     BSTR* out() { return &m_string; }
 
-    // The text in the system ANSI code page; a null BSTR gives empty text.
-    std::string ansi() const
-    {
-        const int wideLength = static_cast<int>(SysStringLen(m_string));
-        if (wideLength == 0) {
-            return std::string();
-        }
-        const int length =
-            WideCharToMultiByte(CP_ACP, 0, m_string, wideLength, nullptr, 0, nullptr, nullptr);
-        if (length <= 0) {
-            return std::string();
-        }
-        std::vector<char> buffer(static_cast<size_t>(length));
-        WideCharToMultiByte(CP_ACP, 0, m_string, wideLength, buffer.data(), length, nullptr,
-                            nullptr);
-        return std::string(buffer.data(), buffer.size());
-    }
+    // The text in UTF-8, for formatting; a null BSTR gives empty text.
+    std::string utf8() const { return toUtf8(m_string, SysStringLen(m_string)); }
 
 private:
     BSTR m_string = nullptr;
 };
 
 // A string resource of any length; empty when it is missing.
-std::string loadString(HINSTANCE instance, UINT id)
+std::wstring loadString(HINSTANCE instance, UINT id)
 {
-    std::vector<char> buffer(256);
+    std::vector<wchar_t> buffer(256);
     for (;;) {
         const int copied =
-            LoadStringA(instance, id, buffer.data(), static_cast<int>(buffer.size()));
+            LoadStringW(instance, id, buffer.data(), static_cast<int>(buffer.size()));
         // A text that fills the buffer may have been cut: try again with more room.
         if (copied < static_cast<int>(buffer.size()) - 1) {
-            return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+            return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -144,7 +124,7 @@ const MessageMapEntry<TestDialog> TestDialog::messageMap[6] = {
 TestDialog::TestDialog(HINSTANCE instance)
     : ModalDialog(instance, IDD_TESTCORVEXCOM_DIALOG), m_filePath(kDefaultInputFile),
       m_secondFilePath(kDefaultInputFile),
-      m_icon(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)))
+      m_icon(LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME)))
 {
 }
 
@@ -154,14 +134,14 @@ bool TestDialog::onInitDialog()
 
     // The About entry goes at the end of the system menu, after a separator.
     HMENU systemMenu = GetSystemMenu(handle(), FALSE);
-    const std::string aboutMenuText = loadString(instance(), IDS_ABOUTBOX);
+    const std::wstring aboutMenuText = loadString(instance(), IDS_ABOUTBOX);
     if (systemMenu != nullptr && !aboutMenuText.empty()) {
-        AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutMenuText.c_str());
+        AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutMenuText.c_str());
     }
 
-    SendMessageA(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
-    SendMessageA(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
     return true;
 }
 
@@ -178,7 +158,7 @@ bool TestDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& 
 
 void TestDialog::showMessage(const std::string& text)
 {
-    MessageBoxA(handle(), text.c_str(), kApplicationTitle, MB_OK);
+    MessageBoxW(handle(), fromUtf8(text).c_str(), kApplicationTitle, MB_OK);
 }
 
 void TestDialog::onTest()
@@ -207,15 +187,16 @@ void TestDialog::onTest()
         showMessage(comErrorText(result));
         return;
     }
-    showMessage(formatText(kAppendMessageFormat, m_filePath.c_str(), m_secondFilePath.c_str(),
-                           kOutputFile, appendResult.ansi().c_str()));
+    showMessage(formatText(kAppendMessageFormat, toUtf8(m_filePath).c_str(),
+                           toUtf8(m_secondFilePath).c_str(), toUtf8(kOutputFile).c_str(),
+                           appendResult.utf8().c_str()));
 }
 
-bool TestDialog::chooseFile(std::string& path)
+bool TestDialog::chooseFile(std::wstring& path)
 {
-    char fileName[kFileNameBufferSize] = {};
-    char fileTitle[kFileTitleBufferSize] = {};
-    OPENFILENAMEA settings = {};
+    wchar_t fileName[kFileNameBufferSize] = {};
+    wchar_t fileTitle[kFileTitleBufferSize] = {};
+    OPENFILENAMEW settings = {};
     settings.lStructSize = sizeof(settings);
     settings.hwndOwner = nullptr;
     settings.lpstrFilter = kOpenFileFilter;
@@ -227,10 +208,10 @@ bool TestDialog::chooseFile(std::string& path)
     settings.lpstrTitle = kOpenFileTitle;
     settings.lpstrDefExt = kOpenFileDefaultExtension;
     settings.Flags = kOpenFileFlags;
-    if (!GetOpenFileNameA(&settings) || fileName[0] == '\0') {
+    if (!GetOpenFileNameW(&settings) || fileName[0] == L'\0') {
         return false;
     }
-    path.assign(fileName, strnlen(fileName, sizeof(fileName)));
+    path.assign(fileName, wcsnlen(fileName, kFileNameBufferSize));
     return true;
 }
 
@@ -269,7 +250,7 @@ bool TestDialog::onPaint(WPARAM, LPARAM, INT_PTR& result)
     }
     PAINTSTRUCT paint;
     HDC context = BeginPaint(handle(), &paint);
-    SendMessageA(handle(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context), 0);
+    SendMessageW(handle(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context), 0);
     RECT client;
     GetClientRect(handle(), &client);
     const IconOrigin origin =

@@ -18,8 +18,8 @@ class TestDialog : public ModalDialog
 public:
     explicit TestDialog(HINSTANCE instance);
 
-    const std::string& filePath() const { return m_filePath; }
-    const std::string& secondFilePath() const { return m_secondFilePath; }
+    const std::wstring& filePath() const { return m_filePath; }
+    const std::wstring& secondFilePath() const { return m_secondFilePath; }
 
 protected:
     bool onInitDialog() override;
@@ -35,13 +35,14 @@ private:
     bool onQueryDragIcon(WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
     // Lets the user pick an existing file; true with its path, false when cancelled.
-    bool chooseFile(std::string& path);
+    bool chooseFile(std::wstring& path);
+    // text is UTF-8 (formatted by TextFormat).
     void showMessage(const std::string& text);
 
     static const MessageMapEntry<TestDialog> messageMap[6];
 
-    std::string m_filePath;
-    std::string m_secondFilePath;
+    std::wstring m_filePath;
+    std::wstring m_secondFilePath;
     HICON m_icon;
 };
 

@@ -1,8 +1,11 @@
 // Late binding from JScript: the same object through the other script engine,
-// with an error result, an in-place append and quiet. The last line is PASS
-// only when all went well (Wine's script host exits 0 on script errors).
+// with an error result, an in-place append, quiet, and file names in any
+// script. The last line is PASS only when all went well (Wine's script host
+// exits 0 on script errors).
 //
-//   cscript //nologo late-binding.js WORKDIR CORPUSDIR
+//   cscript //nologo late-binding.js WORKDIR CORPUSDIR [GREEK JAPANESE EMOJI]
+//
+// The three names that the VBScript test takes as arguments are written here as escapes.
 //   cscript //nologo late-binding.js unregistered
 var failures = 0;
 
@@ -65,5 +68,27 @@ list.Write(tcpdfA + "\r\n" + trivial + "\r\n" + tcpdfB + "\r\n");
 list.Close();
 result = corvex.getCorvexFile(work + "\\list.txt", "ignored.pdf", work + "\\from-list.pdf");
 check(result === "", "list file: " + result);
+
+// Paths in any script. The driver made the inputs and the two lists (one in UTF-8 with a
+// byte-order mark, one in the ANSI code page). The names are escapes, since this file is read in
+// the ANSI code page; the emoji is a surrogate pair.
+var greek = work + "\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac";
+var japanese = work + "\\\u65e5\u672c\u8a9e";
+var emoji = work + "\\\ud83d\ude00";
+var both = greek + "-\u65e5\u672c\u8a9e.pdf";
+
+result = corvex.getCorvexFile(greek + ".pdf", japanese + ".pdf", emoji + "-joined.pdf");
+check(result === "", "join of Greek and Japanese names: " + result);
+result = corvex.getCorvexToFile(japanese + ".pdf", both);
+check(result === "", "in place, new target with a Greek and Japanese name: " + result);
+result = corvex.getCorvexToFile(emoji + ".pdf", both);
+check(result === "", "in place, append of an emoji name: " + result);
+result = corvex.getCorvexFile(greek + ".pdf", emoji + "-missing.pdf", work + "\\unused.pdf");
+check(result === "Can't open file: '" + emoji + "-missing.pdf', err no: 2",
+      "result string with an emoji name: " + result);
+result = corvex.getCorvexFile(work + "\\utf8-list.txt", "ignored.pdf", emoji + "-list.pdf");
+check(result === "", "UTF-8 list file: " + result);
+result = corvex.getCorvexFile(work + "\\ansi-list.txt", "ignored.pdf", work + "\\from-ansi-list.pdf");
+check(result === "", "ANSI list file: " + result);
 
 finish();

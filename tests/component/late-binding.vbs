@@ -1,10 +1,13 @@
-' Late binding from VBScript: both ProgIDs, the two methods, a list file, an
-' error result and the quiet property. Wine's script host prints no script
-' errors and exits 0 on them, so every outcome is checked here and the last
-' line is PASS only when all went well.
+' Late binding from VBScript: both ProgIDs, the two methods, list files, an
+' error result, the quiet property and file names in any script. Wine's
+' script host prints no script errors and exits 0 on them, so every outcome
+' is checked here and the last line is PASS only when all went well.
 '
-'   cscript //nologo late-binding.vbs WORKDIR CORPUSDIR
+'   cscript //nologo late-binding.vbs WORKDIR CORPUSDIR GREEK JAPANESE EMOJI
 '   cscript //nologo late-binding.vbs unregistered
+'
+' GREEK, JAPANESE and EMOJI are three file names (without ".pdf") outside the ANSI code page: Wine's
+' VBScript has no ChrW to build them here, and this file is read in the ANSI code page.
 Option Explicit
 
 Dim failures
@@ -78,5 +81,27 @@ Check result = "", "list file: " & result
 result = corvex.getCorvexToFile(work & "\no-such-list.txt", work & "\unused.pdf")
 Check result = "Unable to open file list: '" & work & "\no-such-list.txt'" & vbCrLf, _
     "missing list file: " & result
+
+' Paths in any script. The driver made the inputs and the two lists (one in UTF-8 with a byte-order
+' mark, one in the ANSI code page).
+Dim greek, japanese, emoji, both
+greek = work & "\" & WScript.Arguments(2)
+japanese = work & "\" & WScript.Arguments(3)
+emoji = work & "\" & WScript.Arguments(4)
+both = greek & "-" & WScript.Arguments(3) & ".pdf"
+
+result = corvex.getCorvexFile(greek & ".pdf", japanese & ".pdf", emoji & "-joined.pdf")
+Check result = "", "join of Greek and Japanese names: " & result
+result = corvex.getCorvexToFile(japanese & ".pdf", both)
+Check result = "", "in place, new target with a Greek and Japanese name: " & result
+result = corvex.getCorvexToFile(emoji & ".pdf", both)
+Check result = "", "in place, append of an emoji name: " & result
+result = corvex.getCorvexFile(greek & ".pdf", emoji & "-missing.pdf", work & "\unused.pdf")
+Check result = "Can't open file: '" & emoji & "-missing.pdf', err no: 2", _
+    "result string with an emoji name: " & result
+result = corvex.getCorvexFile(work & "\utf8-list.txt", "ignored.pdf", emoji & "-list.pdf")
+Check result = "", "UTF-8 list file: " & result
+result = corvex.getCorvexFile(work & "\ansi-list.txt", "ignored.pdf", work & "\from-ansi-list.pdf")
+Check result = "", "ANSI list file: " & result
 
 Finish

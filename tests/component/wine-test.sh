@@ -6,7 +6,8 @@
 #   wine-test.sh stop                        stop that server, delete the prefix
 #   wine-test.sh conformance EXE DLL CORPUS  the C++ conformance client
 #   wine-test.sh regsvr32 DLL                registration through the stock regsvr32
-#   wine-test.sh script FILE DLL CORPUS      a VBScript or JScript test through cscript
+#   wine-test.sh script FILE DLL CORPUS      a VBScript or JScript test through cscript (with three
+#                                            file names outside the ANSI code page)
 #   wine-test.sh cli SCRIPT EXE [ARGS...]    a command-line test script, Wine as its runner
 #
 # Environment (set by CMake): CORVEX_WINE (the Wine loader), CORVEX_WINEARCH
@@ -23,6 +24,10 @@ wine=${CORVEX_WINE:?}
 export WINEARCH=${CORVEX_WINEARCH:?}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the ANSI code page from the locale, and the tests of paths and list files depend on
+# it: C.UTF-8 (present on every Debian system) gives en-US, Windows-1252, and UTF-8 Unix names.
+export LC_ALL=C.UTF-8
+expected_ansi_code_page=1252
 
 # Z:\ is the root of the Unix file system in every Wine prefix.
 windows_path()
@@ -63,6 +68,11 @@ start()
     wineserver -p </dev/null >/dev/null 2>&1
     "$wine" cmd /c exit >/dev/null 2>&1 || true
     "$wine" cmd /c exit >/dev/null 2>&1 || fatal "the Wine prefix does not start"
+    local code_page
+    code_page=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+        tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+    [ "$code_page" = "$expected_ansi_code_page" ] ||
+        fatal "the prefix's ANSI code page is '$code_page', not $expected_ansi_code_page"
 }
 
 stop()
@@ -94,6 +104,11 @@ conformance()
     check_pages "$work/pair-accented.pdf" 14
     check_pages "$work/in-place.pdf" 17
     check_pages "$work/from-list.pdf" 14
+    # Paths in any script: a join, an in-place append, lists in UTF-8 and in the ANSI code page.
+    check_pages "$work/Ενωμένο-😀.pdf" 14
+    check_pages "$work/目標-🎯.pdf" 14
+    check_pages "$work/λίστα.pdf" 14
+    check_pages "$work/from-ansi-list.pdf" 14
 }
 
 clsid='{5B0C7E21-3A94-4D6F-9E12-7C48A1D3F260}'
@@ -174,6 +189,26 @@ regsvr32_test()
     check_unregistered
     "$wine" regsvr32 /s "$(windows_path "$scratch/missing.dll")" 2>/dev/null &&
         fail "regsvr32 of a missing DLL reported success"
+
+    # Side by side with the 32-bit DLL, which registers the class in the 32-bit registry view of a
+    # 64-bit system (here a stand-in key: Wine cannot run 32-bit programs on every machine). Each
+    # registration keeps to its own view, and the ProgID keys, which the views share, stay while
+    # the other view still has the class. A 32-bit prefix has one view only.
+    [ "$CORVEX_WINEARCH" = win64 ] || return
+    local other_module='C:\Program Files (x86)\Corvex\Corvex.dll'
+    "$wine" reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /reg:32 /ve /d "$other_module" /f \
+        >/dev/null 2>&1 || fail "cannot write the 32-bit registry view"
+    "$wine" regsvr32 /s "$module" || fail "regsvr32 /s beside the 32-bit view: exit code $?"
+    "$wine" regsvr32 /u /s "$module" || fail "regsvr32 /u /s beside the 32-bit view: exit code $?"
+    expect_no_key "CLSID\\$clsid"
+    expect_value "Corvex.CorvexCom\\CLSID" "$clsid" /ve
+    expect_value "Corvex.CorvexCom.1\\CLSID" "$clsid" /ve
+    "$wine" reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /reg:32 /ve 2>/dev/null |
+        grep -qF "$other_module" || fail "the 32-bit view's registration was touched"
+    "$wine" reg delete "HKCR\\CLSID\\$clsid" /reg:32 /f >/dev/null 2>&1
+    "$wine" regsvr32 /s "$module" && "$wine" regsvr32 /u /s "$module" ||
+        fail "regsvr32 after the 32-bit view went: exit code $?"
+    check_unregistered
 }
 
 script_test()
@@ -188,9 +223,21 @@ script_test()
     output=$("$wine" cscript //nologo "$(windows_path "$file")" unregistered 2>&1 | tr -d '\r')
     [ "$(tail -n 1 <<<"$output")" = "PASS" ] || fail "before registration: $output"
 
+    # Paths in any script: inputs named in Greek, Japanese and with an emoji, and list files that
+    # name such files in UTF-8 (with a byte-order mark) and in the ANSI code page (Windows-1252).
+    local folder
+    folder=$(windows_path "$work")
+    cp "$corpus/gen-pair-tcpdf-a.pdf" "$work/Ελληνικά.pdf"
+    cp "$corpus/gen-pair-tcpdf-b.pdf" "$work/日本語.pdf"
+    cp "$corpus/gen-pair-tcpdf-a.pdf" "$work/😀.pdf"
+    cp "$corpus/gen-pair-tcpdf-b.pdf" "$work/café.pdf"
+    printf '\xef\xbb\xbf%s\\Ελληνικά.pdf\r\n%s\\😀.pdf\r\n' "$folder" "$folder" >"$work/utf8-list.txt"
+    printf '%s\\gen-pair-tcpdf-a.pdf\r\n%s\\café.pdf\r\n' "$(windows_path "$corpus")" "$folder" |
+        iconv -f UTF-8 -t CP1252 >"$work/ansi-list.txt"
+
     "$wine" regsvr32 /s "$module" || fail "regsvr32 /s: exit code $?"
     output=$(cd "$work" && "$wine" cscript //nologo "$(windows_path "$file")" \
-        "$(windows_path "$work")" "$(windows_path "$corpus")" 2>&1 | tr -d '\r')
+        "$(windows_path "$work")" "$(windows_path "$corpus")" Ελληνικά 日本語 😀 2>&1 | tr -d '\r')
     local status=$?
     "$wine" regsvr32 /u /s "$module" || fail "regsvr32 /u /s: exit code $?"
     echo "$output"
@@ -208,6 +255,10 @@ script_test()
     check_pages "$work/pair-versioned.pdf" 17
     check_pages "$work/in-place.pdf" 17
     check_pages "$work/from-list.pdf" 15
+    check_pages "$work/😀-joined.pdf" 14
+    check_pages "$work/Ελληνικά-日本語.pdf" 14
+    check_pages "$work/😀-list.pdf" 14
+    check_pages "$work/from-ansi-list.pdf" 14
 }
 
 cli_test()

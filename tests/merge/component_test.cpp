@@ -2,6 +2,7 @@
 // result strings, quiet, the console text, and the in-place append with its
 // temporary file.
 #include "JobRunner.h"
+#include "ListFile.h"
 #include "MergeTestSupport.h"
 
 #include <csignal>
@@ -228,6 +229,56 @@ TEST_F(Component, ListFiles)
     std::string upper = dir.file("list.TXT");
     writeFile(upper, a + "\n");
     EXPECT_EQ(core.getCorvexFile(upper, b, target), "PDF file was damaged");
+}
+
+// List lines in UTF-8, with or without a byte-order mark, name files of any
+// name; a line that is no UTF-8 comes from the ANSI code page, which POSIX
+// systems do not have: its bytes are the name, as before.
+TEST_F(Component, ListLinesInUtf8OrAnsiName)
+{
+    const std::string names[] = {
+        "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.pdf", "caf\xE9.pdf",
+        "\xF0\x9F\x98\x80.pdf"};
+    for (const std::string& name : names) {
+        writeFile(dir.file(name), readFile(a));
+    }
+    core.setQuiet(true);
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        std::string list = dir.file("list.txt");
+        writeFile(list, mark + dir.file(names[0]) + "\r\n" + dir.file(names[1]) + "\r\n" +
+                            dir.file(names[2]) + "\r\n");
+        std::string target = dir.file("target.pdf");
+        std::remove(target.c_str());
+        std::string console;
+        EXPECT_EQ(captured([&] { return core.getCorvexToFile(list, target); }, console), "")
+            << "mark '" << mark << "'";
+        EXPECT_EQ(pageCount(target), 3) << "mark '" << mark << "'";
+    }
+}
+
+TEST(ListFile, TellsUtf8FromAnsiText)
+{
+    const struct
+    {
+        const char* line;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain ascii.pdf", true},
+        {"\xCE\xB1\xE3\x81\x82\xF0\x9F\x98\x80", true}, // two, three and four bytes
+        {"\xF4\x8F\xBF\xBF", true},                     // U+10FFFF, the last
+        {"caf\xE9.pdf", false},                         // Windows-1252 e acute
+        {"\xC3", false},                                // cut short
+        {"\xC0\xAF", false},                            // overlong '/'
+        {"\xE0\x80\xAF", false},                        // overlong '/' in three bytes
+        {"\xED\xA0\x80", false},                        // a surrogate
+        {"\xF4\x90\x80\x80", false},                    // above U+10FFFF
+        {"\x80", false},                                // a continuation byte alone
+        {"\xE3\x81", false},                            // three bytes cut short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ListFile::isUtf8(c.line), c.utf8) << c.line;
+    }
 }
 
 // A list line longer than any fixed buffer stays one path.

@@ -51,11 +51,13 @@ appends)
     cp "$component" "$work/bin/"
     wine_run regsvr32 /s "$(windows_path "$work/bin/$(basename "$component")")" ||
         fatal "regsvr32 could not register the component"
+    # The driver's third press names this copy (a name outside the ANSI code page).
+    cp "$work/$input" "$work/Ελληνικά-日本語-😀.pdf"
     wine_run "$driver_win" "$program_win" appends "../$input" "../$second" ||
         fail "the driver reports a failed step"
 
-    # Two presses append the first file twice; the second field was only shown.
-    expected=$((2 * $(qpdf --show-npages "$work/$input")))
+    # Three presses append the first file three times; the second field was only shown.
+    expected=$((3 * $(qpdf --show-npages "$work/$input")))
     [ -f "$work/append-out.pdf" ] || fatal "no ../append-out.pdf"
     pages=$(qpdf --show-npages "$work/append-out.pdf" 2>/dev/null || echo "unreadable")
     check "pages of ../append-out.pdf" "$expected" "$pages"

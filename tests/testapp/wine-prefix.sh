@@ -71,6 +71,9 @@ wine_prefix_create()
     export WINELOADER="$loader"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
+    # Wine takes the ANSI code page from the locale: C.UTF-8 (on every Debian system) gives en-US,
+    # Windows-1252 and UTF-8 Unix names, whatever the caller's locale.
+    export LC_ALL=C.UTF-8
     WINE="$loader"
     if [ -n "${WINE_TEMPLATE:-}" ] && [ -f "$WINE_TEMPLATE/system.reg" ]; then
         cp -a "$WINE_TEMPLATE" "$WINEPREFIX"
