@@ -175,9 +175,9 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
         return nullptr;
     }
     // Exactly n bytes, none when the Length is 0.
-    std::unique_ptr<FileWindowStream, StreamReleaser> raw(
-        window->openWindow(start, static_cast<uint32_t>(n), dictionaryObject, WindowEnd::Exact));
-    StreamHolder result(applyFilters(raw.get(), dictionaryObject));
+    const uint32_t rawLength = static_cast<uint32_t>(n);
+    StreamHolder raw(window->openWindow(start, rawLength, dictionaryObject, WindowEnd::Exact));
+    StreamHolder result(applyFilters(raw.get(), rawLength, dictionaryObject));
     if (result) {
         raw.release(); // result is raw itself or a decoder that took it over
     } else {
