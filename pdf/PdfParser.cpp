@@ -1,6 +1,7 @@
 #include "PdfParser.h"
 
 #include "CPdfException.h"
+#include "DocumentDecryption.h"
 #include "FileWindowStream.h"
 #include "PdfMessages.h"
 #include "PdfStream.h"
@@ -64,6 +65,14 @@ void PdfParser::shift()
 {
     current = std::move(lookahead);
     readToken(*source, lookahead);
+}
+
+void PdfParser::decryptStreamsOf(const DocumentDecryption& documentDecryption, int32_t num,
+                                 int32_t gen)
+{
+    decryption = &documentDecryption;
+    decryptedNum = num;
+    decryptedGen = gen;
 }
 
 void PdfParser::getObject(PdfObject& out)
@@ -177,6 +186,10 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
     // Exactly n bytes, none when the Length is 0.
     const uint32_t rawLength = static_cast<uint32_t>(n);
     StreamHolder raw(window->openWindow(start, rawLength, dictionaryObject, WindowEnd::Exact));
+    if (decryption != nullptr) {
+        raw.reset(decryption->decryptingStream(decryptedNum, decryptedGen, raw.release(), rawLength,
+                                               dictionaryObject));
+    }
     StreamHolder result(applyFilters(raw.get(), rawLength, dictionaryObject));
     if (result) {
         raw.release(); // result is raw itself or a decoder that took it over
