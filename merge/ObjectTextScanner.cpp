@@ -366,6 +366,34 @@ bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* 
     }
 }
 
+bool findElements(const uint8_t* text, size_t length, size_t arrayOpen,
+                  std::vector<ValueRange>& elements)
+{
+    elements.clear();
+    size_t pos = arrayOpen;
+    Token token;
+    if (!nextToken(text, length, pos, token, true) || token.kind != TokenKind::ArrayOpen) {
+        return false;
+    }
+    for (;;) {
+        size_t ahead = pos;
+        if (!nextToken(text, length, ahead, token, true)) {
+            return false;
+        }
+        if (token.kind == TokenKind::ArrayClose) {
+            return true;
+        }
+        Token first;
+        size_t end = 0;
+        bool isReference = false;
+        Reference reference;
+        if (!skipValue(text, length, pos, first, end, isReference, reference)) {
+            return false;
+        }
+        elements.push_back(ValueRange{first.begin, end});
+    }
+}
+
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind)
 {
     size_t pos = from;

@@ -7,6 +7,7 @@
 #include "CPdfException.h"
 #include "Deflate.h"
 #include "DocumentDecryption.h"
+#include "EncryptedFixtures.h"
 #include "PdfBuilder.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
@@ -16,35 +17,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 
+using namespace encryptedfixtures;
 using pdfbuilder::FixtureFile;
-using pdfbuilder::PdfBuilder;
 
 namespace {
 
-const std::string kTitle = "Corvex encryption fixture";
-const std::string kContent = "BT /F1 18 Tf 20 40 Td (Encrypted hello) Tj ET\n";
-const std::string kMetadataStart = "<?xpacket begin=";
-
-std::string fixturePath(const std::string& name)
-{
-    return std::string(CORVEX_ENCRYPTION_FIXTURES) + "/" + name + ".pdf";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The message of opening the file with the password, "" when it opens.
-std::string openMessage(PdfReader& reader, const std::string& path, const std::string& password)
+std::string openMessage(PdfReader& reader, const std::string& file, const std::string& password)
 {
     try {
-        reader.open(path.c_str(), password);
+        reader.open(file.c_str(), password);
         return std::string();
     } catch (const CPdfException& error) {
         return error.message();
@@ -59,15 +43,15 @@ PdfObject fetch(XrefTable& xref, int32_t num)
     return object;
 }
 
-PdfObject valueOf(const PdfObject& dictionary, const char* key)
+PdfObject valueOf(const PdfObject& object, const char* key)
 {
     PdfObject value;
-    const PdfDictionary* entries = dictionary.kind == PdfObjectKind::Stream
-                                       ? dictionary.value.stream->dictionary()
-                                       : dictionary.value.dictionary;
-    if (entries != nullptr && (dictionary.kind == PdfObjectKind::Stream ||
-                               dictionary.kind == PdfObjectKind::Dictionary)) {
-        entries->lookup(key, value);
+    const PdfDictionary* dictionary =
+        object.kind == PdfObjectKind::Stream       ? object.value.stream->dictionary()
+        : object.kind == PdfObjectKind::Dictionary ? object.value.dictionary
+                                                   : nullptr;
+    if (dictionary != nullptr) {
+        dictionary->lookup(key, value);
     } else {
         value.setNull();
     }
@@ -86,35 +70,6 @@ std::string streamData(const PdfObject& object)
         data.append(reinterpret_cast<const char*>(chunk), n);
     }
     return data;
-}
-
-// The fixture with an update that adds the objects of text (each "N 0 obj"
-// on a line of its own) and a section listing them, its trailer the
-// fixture's own (ID and Encrypt) with a Prev. With encrypt given, the
-// update's trailer names that object as the encryption dictionary instead.
-std::string withUpdate(const std::string& name, const std::string& text,
-                       const std::vector<int32_t>& numbers, const std::string& encrypt = "")
-{
-    std::string bytes = readFile(fixturePath(name));
-    std::smatch trailer;
-    std::regex_search(bytes, trailer, std::regex("trailer <<(.*)>>\\s*startxref\\s*(\\d+)"));
-    std::string entries =
-        std::regex_replace(trailer.str(1), std::regex("/Size \\d+"), std::string());
-    if (!encrypt.empty()) {
-        entries = std::regex_replace(entries, std::regex("/Encrypt \\d+ 0 R"), encrypt);
-    }
-    PdfBuilder document(bytes);
-    document.text(text);
-    return document.classicXref(entries + " /Prev " + trailer.str(2), numbers).bytes();
-}
-
-// The raw bytes of the fixture's encrypted title, as a hexadecimal string.
-std::string encryptedTitle(const std::string& name)
-{
-    std::string bytes = readFile(fixturePath(name));
-    std::smatch title;
-    std::regex_search(bytes, title, std::regex("/Title (<[0-9a-f]+>)"));
-    return title.str(1);
 }
 
 TEST(Decryption, EveryFixtureReadsInTheClear)
@@ -145,7 +100,7 @@ TEST(Decryption, EveryFixtureReadsInTheClear)
         for (const char* password : {c.password, "owner"}) {
             SCOPED_TRACE(std::string(c.name) + " with password '" + password + "'");
             PdfReader reader;
-            ASSERT_EQ(openMessage(reader, fixturePath(c.name), password), "");
+            ASSERT_EQ(openMessage(reader, path(c.name), password), "");
             XrefTable& xref = *reader.xref;
             ASSERT_NE(xref.decryption(), nullptr);
             PdfObject info = fetch(xref, xref.infoNum);
@@ -178,7 +133,7 @@ TEST(Decryption, RefusedWithoutThePasswordItNeeds)
     };
     for (const Case& c : cases) {
         PdfReader reader;
-        EXPECT_EQ(openMessage(reader, fixturePath(c.name), c.password), PdfMessages::FileEncrypted)
+        EXPECT_EQ(openMessage(reader, path(c.name), c.password), PdfMessages::FileEncrypted)
             << c.name << " with password '" << c.password << "'";
         EXPECT_FALSE(reader.isOpen);
     }
@@ -189,7 +144,7 @@ TEST(Decryption, RefusedWithoutThePasswordItNeeds)
 // gives another key, which the empty password then does not open.
 TEST(Decryption, PermissionsGivenUnsigned)
 {
-    std::string bytes = readFile(fixturePath("rc4-128"));
+    std::string bytes = bytesOf("rc4-128");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(bytes, found, std::regex("8 0 obj\n(<<.*/P )-4( .*>>)\nendobj")));
     struct Case
@@ -255,7 +210,7 @@ TEST(Decryption, LeavesWhatIsNeverEncrypted)
 TEST(Decryption, CrossReferenceStreamStaysInTheClear)
 {
     PdfReader reader;
-    ASSERT_EQ(openMessage(reader, fixturePath("aes-256-object-streams"), ""), "");
+    ASSERT_EQ(openMessage(reader, path("aes-256-object-streams"), ""), "");
     XrefTable& xref = *reader.xref;
     // The trailer is the cross-reference stream's dictionary, read before
     // any decryption: fetched as an object it must read the same.
