@@ -17,4 +17,13 @@ constexpr int kExitRefused = 2;
 // Prints "corvex: problem" and the usage lines to standard error; returns kExitUsage.
 int usageError(const std::string& problem);
 
+// --password=PW, which every family takes: the password tried on every
+// encrypted input, as its owner and as its user password.
+constexpr char kPasswordOption[] = "--password=";
+constexpr size_t kPasswordOptionLength = sizeof kPasswordOption - 1;
+inline bool isPasswordOption(const std::string& arg)
+{
+    return arg.compare(0, kPasswordOptionLength, kPasswordOption) == 0;
+}
+
 #endif
