@@ -2,9 +2,11 @@
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
 #   bash bench/run.sh [RUNS]        (default 5 runs per tool and pair)
 # Builds the inputs with the corpus's make-bench-inputs.sh (once, into
-# build/bench-inputs), builds corvex, then runs the tools alternating on each
-# pair and reports the median wall time, the peak resident set size and the
-# output size of each, and how many times faster corvex is than each peer.
+# build/bench-inputs), and an AES-256 copy of big-b that opens without a
+# password (big-b-aes.pdf), builds corvex, then runs the tools alternating on
+# each pair and reports the median wall time, the peak resident set size and
+# the output size of each, how many times faster corvex is than each peer,
+# and what decrypting costs corvex: big-a + big-b-aes against big-a + big-b.
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,10 +30,13 @@ done
 if [ ! -f "$inputs/big-b.pdf" ]; then
     bash "$root/tests/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
 fi
+if [ ! -f "$inputs/big-b-aes.pdf" ]; then
+    qpdf --encrypt "" owner 256 -- "$inputs/big-b.pdf" "$inputs/big-b-aes.pdf"
+fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"
 
-pairs=("big-a big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm")
+pairs=("big-a big-b" "big-a big-b-aes" "bench-a bench-b" "bench-a-objstm bench-b-objstm")
 tools=(corvex qpdf pdfunite mutool)
 
 # command TOOL A B OUT: sets cmd to one merge with the tool's own command line
@@ -82,4 +87,9 @@ END {
         }
     }
     printf "(%d runs each; \"corvex x\" = peer median time / corvex median time)\n", runs
+    plain = median(times["big-a+big-b" SUBSEP "corvex"])
+    aes = median(times["big-a+big-b-aes" SUBSEP "corvex"])
+    if (plain > 0) {
+        printf "decryption: corvex joins big-a + big-b-aes in %.2f s, %.2f times big-a + big-b\n", aes, aes / plain
+    }
 }' "$work/results"
