@@ -53,6 +53,8 @@ for ((r = 1; r <= runs; r++)); do
     for pair in "${pairs[@]}"; do
         set -- $pair
         for tool in "${tools[@]}"; do
+            # pdfunite refuses every encrypted input.
+            [ "$tool" = pdfunite ] && [[ "$2" == *-aes ]] && continue
             out="$work/$tool.pdf"
             rm -f "$out"
             command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
@@ -81,6 +83,10 @@ END {
         base = median(times[order[p] SUBSEP "corvex"])
         for (t = 1; t <= 4; t++) {
             key = order[p] SUBSEP tools[t]
+            if (!(key in times)) {
+                printf "%-30s %-9s %9s\n", order[p], tools[t], "(refuses encrypted input)"
+                continue
+            }
             m = median(times[key])
             ratio = (t == 1) ? "-" : sprintf("%.1fx", (base > 0 ? m / base : 0))
             printf "%-30s %-9s %9.2f %10.1f %12d %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio
