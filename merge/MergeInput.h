@@ -74,9 +74,9 @@ public:
     // The text of object n as it is written (MergeInput_text.cpp); false
     // when there is none: free, beyond the table, no header of its own at
     // its offset, no end before the next object, an encrypted object that
-    // cannot be decrypted, or an encrypted input's cross-reference stream. With neededBodies, a
-    // stream without references whose body length is not in it is read up to its data only
-    // (ObjectText::bodySkipped).
+    // cannot be decrypted, or an encrypted input's cross-reference stream.
+    // With neededBodies, a stream without references whose body length is
+    // not in it is read up to its data only (ObjectText::bodySkipped).
     bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr);
 
     // The first bytes of the file from position on (for the header).

@@ -1,9 +1,10 @@
 // PdfReader: one opened input file. Opening finds the "%PDF-" marker and the
-// last "startxref", and loads the cross-reference along the Prev chain.
-// An encrypted file opens when its password, or the empty one, opens it, and
-// its objects then read decrypted; other encrypted files and damaged ones
-// are refused with a CPdfException; nothing is repaired. The reader owns the file's one handle (its
-// InputSource): the parsed reads and the merge's raw reads both go through it.
+// last "startxref", and loads the cross-reference along the Prev chain. An
+// encrypted file opens when its password, or the empty one, opens it, and its
+// objects then read decrypted; other encrypted files and damaged ones are
+// refused with a CPdfException; nothing is repaired. The reader owns the
+// file's one handle (its InputSource): the parsed reads and the merge's raw
+// reads both go through it.
 #ifndef CORVEX_PDF_PDFREADER_H
 #define CORVEX_PDF_PDFREADER_H
 
