@@ -230,16 +230,14 @@ void removeCryptFilter(const ObjectText& text, size_t headEnd, std::vector<TextE
     }
 }
 
-// text with the edits made (in order; one that overlaps an earlier one is
-// left out: it lies in bytes removed) and, given data, its stream data
-// [dataStart, dataEnd) replaced by data.
-std::string editedText(const std::string& text, std::vector<TextEdit>& edits, size_t dataStart,
-                       size_t dataEnd, const std::vector<uint8_t>* data)
+// text with the edits made, in order; one that overlaps an earlier one is
+// left out: it lies in bytes removed.
+std::string editedText(const std::string& text, std::vector<TextEdit>& edits)
 {
     std::stable_sort(edits.begin(), edits.end(),
                      [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
     std::string out;
-    out.reserve(text.size() + (data != nullptr ? data->size() : 0));
+    out.reserve(text.size());
     size_t cursor = 0;
     for (const TextEdit& edit : edits) {
         if (edit.begin < cursor) {
@@ -249,13 +247,7 @@ std::string editedText(const std::string& text, std::vector<TextEdit>& edits, si
         out += edit.replacement;
         cursor = edit.end;
     }
-    if (data == nullptr) {
-        out.append(text, cursor, std::string::npos);
-        return out;
-    }
-    out.append(text, cursor, dataStart - cursor);
-    out.append(reinterpret_cast<const char*>(data->data()), data->size());
-    out.append(text, dataEnd, std::string::npos);
+    out.append(text, cursor, std::string::npos);
     return out;
 }
 
@@ -294,13 +286,16 @@ bool MergeInput::decryptText(ObjectText& text)
         edits.push_back({token.begin, token.end, hexString(clear)});
     }
     if (!isStream) {
-        text.bytes = editedText(text.bytes, edits, 0, 0, nullptr);
+        text.bytes = editedText(text.bytes, edits);
         scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
         return true;
     }
 
     // The stream's data and its dictionary as the reader reads them.
     const size_t dataStart = streamDataStart(bytes, text.size(), head.streamEnd);
+    if (dataStart > head.endobjBegin || head.firstDictOpen == NotFound) {
+        return false;
+    }
     size_t dataEnd = NotFound;
     const int64_t length = streamLength(head);
     if (length >= 0 && static_cast<uint64_t>(length) <= head.endobjBegin - dataStart) {
@@ -326,28 +321,35 @@ bool MergeInput::decryptText(ObjectText& text)
         }
     }
     PdfObject dictionary = parseText(bytes, text.header.objEnd, head.streamBegin, table);
-    std::vector<uint8_t> clear;
-    if (dictionary.kind != PdfObjectKind::Dictionary ||
-        !decryption.decryptStreamData(num, gen, *dictionary.value.dictionary,
-                                      std::vector<uint8_t>(bytes + dataStart, bytes + dataEnd),
-                                      clear)) {
-        return false;
-    }
-    if (head.firstDictOpen == NotFound) {
+    if (dictionary.kind != PdfObjectKind::Dictionary) {
         return false;
     }
     removeCryptFilter(text, headEnd, edits);
     DictionaryEntry lengthEntry;
-    if (findEntry(bytes, headEnd, head.firstDictOpen, "/Length", lengthEntry)) {
+    const bool hasLength = findEntry(bytes, headEnd, head.firstDictOpen, "/Length", lengthEntry);
+
+    // One object's data is held at a time, in at most two copies: the text
+    // goes once its data is copied out, the encrypted data once decrypted.
+    const size_t tailLength = text.size() - head.endobjBegin;
+    std::string front = text.bytes.substr(0, dataStart);
+    std::string tail = text.bytes.substr(dataEnd);
+    std::vector<uint8_t> data(bytes + dataStart, bytes + dataEnd);
+    std::string().swap(text.bytes);
+    std::vector<uint8_t> clear;
+    if (!decryption.decryptStreamData(num, gen, *dictionary.value.dictionary, data, clear)) {
+        return false;
+    }
+    std::vector<uint8_t>().swap(data);
+    if (hasLength) {
         edits.push_back(
             {lengthEntry.valueBegin, lengthEntry.valueEnd, std::to_string(clear.size())});
     } else {
         size_t afterOpen = head.firstDictOpen + 2;
         edits.push_back({afterOpen, afterOpen, " /Length " + std::to_string(clear.size())});
     }
-
-    const size_t tailLength = text.size() - head.endobjBegin;
-    text.bytes = editedText(text.bytes, edits, dataStart, dataEnd, &clear);
+    text.bytes = editedText(front, edits);
+    text.bytes.append(reinterpret_cast<const char*>(clear.data()), clear.size());
+    text.bytes += tail;
     scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
     // The scan stops at "stream"; "endobj" stands as far from the end as before.
     text.head.endobjBegin = text.size() - tailLength;
