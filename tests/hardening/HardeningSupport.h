@@ -6,8 +6,8 @@
 #define CORVEX_TESTS_HARDENING_HARDENINGSUPPORT_H
 
 #include "CPdfException.h"
-#include "JobRunner.h"
 #include "DamagedFileMessages.h"
+#include "JobRunner.h"
 #include "MergeMessages.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
