@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
 #   bash bench/run.sh [RUNS]        (default 5 runs per tool and pair)
-# Builds the inputs with the corpus's make-bench-inputs.sh and, for a pair
-# full of named destinations, form fields and page labels, make-names-pair.py
-# (once, into build/bench-inputs), builds corvex, then runs the tools
-# alternating on each pair and reports the median wall time, the peak
-# resident set size and the output size of each, and how many times faster
-# corvex is than each peer.
+# Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
+# of big-b that opens without a password (big-b-aes.pdf) and, for a pair full
+# of named destinations, form fields and page labels, make-names-pair.py (once,
+# into build/bench-inputs), builds corvex, then runs the tools alternating on
+# each pair and reports the median wall time, the peak resident set size and
+# the output size of each, how many times faster corvex is than each peer,
+# and what decrypting costs corvex: big-a + big-b-aes against big-a + big-b.
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,10 +34,13 @@ fi
 if [ ! -f "$inputs/names-b.pdf" ]; then
     python3 "$root/bench/make-names-pair.py" "$inputs"
 fi
+if [ ! -f "$inputs/big-b-aes.pdf" ]; then
+    qpdf --encrypt "" owner 256 -- "$inputs/big-b.pdf" "$inputs/big-b-aes.pdf"
+fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"
 
-pairs=("big-a big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b")
+pairs=("big-a big-b" "big-a big-b-aes" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b")
 tools=(corvex qpdf pdfunite mutool)
 
 # command TOOL A B OUT: sets cmd to one merge with the tool's own command line
@@ -53,6 +57,8 @@ for ((r = 1; r <= runs; r++)); do
     for pair in "${pairs[@]}"; do
         set -- $pair
         for tool in "${tools[@]}"; do
+            # pdfunite refuses every encrypted input.
+            [ "$tool" = pdfunite ] && [[ "$2" == *-aes ]] && continue
             out="$work/$tool.pdf"
             rm -f "$out"
             command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
@@ -81,10 +87,19 @@ END {
         base = median(times[order[p] SUBSEP "corvex"])
         for (t = 1; t <= 4; t++) {
             key = order[p] SUBSEP tools[t]
+            if (!(key in times)) {
+                printf "%-30s %-9s %9s\n", order[p], tools[t], "(refuses encrypted input)"
+                continue
+            }
             m = median(times[key])
             ratio = (t == 1) ? "-" : sprintf("%.1fx", (base > 0 ? m / base : 0))
             printf "%-30s %-9s %9.2f %10.1f %12d %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio
         }
     }
     printf "(%d runs each; \"corvex x\" = peer median time / corvex median time)\n", runs
+    plain = median(times["big-a+big-b" SUBSEP "corvex"])
+    aes = median(times["big-a+big-b-aes" SUBSEP "corvex"])
+    if (plain > 0) {
+        printf "decryption: corvex joins big-a + big-b-aes in %.2f s, %.2f times big-a + big-b\n", aes, aes / plain
+    }
 }' "$work/results"

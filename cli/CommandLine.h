@@ -21,4 +21,13 @@ int usageError(const std::string& problem);
 // whatever the paths in it (ConsoleText).
 void printError(const std::string& line);
 
+// --password=PW, which every family takes: the password tried on every
+// encrypted input, as its owner and as its user password.
+constexpr char kPasswordOption[] = "--password=";
+constexpr size_t kPasswordOptionLength = sizeof kPasswordOption - 1;
+inline bool isPasswordOption(const std::string& arg)
+{
+    return arg.compare(0, kPasswordOptionLength, kPasswordOption) == 0;
+}
+
 #endif

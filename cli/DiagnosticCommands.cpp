@@ -17,8 +17,8 @@
 #include <new>
 
 const char* const kDiagnosticUsage =
-    "usage: corvex --show-xref FILE\n"
-    "       corvex --show-object=N [--filtered-stream-data] FILE\n";
+    "usage: corvex [--password=PW] --show-xref FILE\n"
+    "       corvex [--password=PW] --show-object=N [--filtered-stream-data] FILE\n";
 
 const char* const kDiagnosticHelp =
     "  --show-xref FILE        one line per in-use or compressed object:\n"
@@ -26,6 +26,8 @@ const char* const kDiagnosticHelp =
     "                          N/G: compressed; stream = S, index = I\n"
     "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
     "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
+    "  --password=PW           opens an encrypted FILE with PW (owner or user password);\n"
+    "                          its strings and streams are shown decrypted\n"
     "These exit with status 2 when the reader refuses the file; its message goes\n"
     "to standard error.\n";
 
@@ -49,6 +51,7 @@ struct DiagnosticRequest
     bool filteredStreamData = false;
     int32_t objectNumber = 0;
     std::string path;
+    std::string password;
 };
 
 bool startsWith(const std::string& text, const char* prefix)
@@ -80,6 +83,8 @@ std::string parseRequest(const Arguments& args, DiagnosticRequest& request)
             request.showObject = true;
         } else if (arg == kFilteredStreamData) {
             request.filteredStreamData = true;
+        } else if (isPasswordOption(arg)) {
+            request.password = arg.substr(kPasswordOptionLength);
         } else if (startsWith(arg, "--")) {
             return "unknown option " + arg;
         } else if (!request.path.empty()) {
@@ -275,7 +280,7 @@ int runDiagnosticCommand(const Arguments& args)
     }
     PdfReader reader;
     try {
-        reader.open(request.path.c_str());
+        reader.open(request.path.c_str(), request.password);
         if (request.showXref) {
             showXref(*reader.xref);
             return kExitSuccess;

@@ -1,8 +1,9 @@
 // Diagnostic commands: show what the reader makes of one file, in the forms
 // that users of PDF tools know, so it can be compared with another reader.
-//   --show-xref FILE
-//   --show-object=N FILE
-//   --show-object=N --filtered-stream-data FILE
+//   [--password=PW] --show-xref FILE
+//   [--password=PW] --show-object=N FILE
+//   [--password=PW] --show-object=N --filtered-stream-data FILE
+// An encrypted file that opens shows its objects decrypted.
 #ifndef CORVEX_CLI_DIAGNOSTICCOMMANDS_H
 #define CORVEX_CLI_DIAGNOSTICCOMMANDS_H
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-const char* const kMergeUsage = "       corvex [--quiet] FIRST SECOND OUTPUT\n"
-                                "       corvex [--quiet] --append INPUT TARGET\n";
+const char* const kMergeUsage = "       corvex [--quiet] [--password=PW] FIRST SECOND OUTPUT\n"
+                                "       corvex [--quiet] [--password=PW] --append INPUT TARGET\n";
 
 const char* const kMergeHelp =
     "  FIRST SECOND OUTPUT     write OUTPUT with the pages of FIRST followed by those of\n"
@@ -13,6 +13,9 @@ const char* const kMergeHelp =
     "  --append INPUT TARGET   append the pages of INPUT to TARGET in place; a TARGET\n"
     "                          that does not exist becomes a copy of INPUT\n"
     "  --quiet                 no progress or success text (problems are still printed)\n"
+    "  --password=PW           the password of encrypted inputs (owner or user password);\n"
+    "                          without it only those that open without one are joined, and\n"
+    "                          an input that forbids assembly needs its owner password\n"
     "  A FIRST or INPUT ending in \".txt\" is a list file: one path per line (LF or CR LF);\n"
     "  each is appended in turn to OUTPUT or TARGET, and the first failure ends the list.\n"
     "  The merge's progress text goes to standard output. Exit status: 0 when the merge\n"
@@ -22,7 +25,7 @@ const char* const kMergeHelp =
 bool isMergeCommand(const Arguments& args)
 {
     for (const std::string& arg : args) {
-        if (arg == "--quiet" || arg == "--append") {
+        if (arg == "--quiet" || arg == "--append" || isPasswordOption(arg)) {
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
@@ -36,12 +39,15 @@ int runMergeCommand(const Arguments& args)
 {
     bool quiet = false;
     bool append = false;
+    std::string password;
     Arguments paths;
     for (const std::string& arg : args) {
         if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--append") {
             append = true;
+        } else if (isPasswordOption(arg)) {
+            password = arg.substr(kPasswordOptionLength);
         } else {
             paths.push_back(arg);
         }
@@ -54,6 +60,7 @@ int runMergeCommand(const Arguments& args)
     }
     JobRunner runner;
     runner.setQuiet(quiet);
+    runner.setPassword(password);
     std::string result = append ? runner.getCorvexToFile(paths[0], paths[1])
                                 : runner.getCorvexFile(paths[0], paths[1], paths[2]);
     std::fflush(stdout);

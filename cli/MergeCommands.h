@@ -1,6 +1,6 @@
 // Merge commands: the component's work from the command line.
-//   corvex [--quiet] FIRST SECOND OUTPUT     pages of FIRST then SECOND into OUTPUT
-//   corvex [--quiet] --append INPUT TARGET   INPUT appended to TARGET in place
+//   corvex [--quiet] [--password=PW] FIRST SECOND OUTPUT     pages of FIRST then SECOND
+//   corvex [--quiet] [--password=PW] --append INPUT TARGET   INPUT appended to TARGET
 // A FIRST or INPUT ending in ".txt" is a list file of paths to append in turn.
 #ifndef CORVEX_CLI_MERGECOMMANDS_H
 #define CORVEX_CLI_MERGECOMMANDS_H
@@ -14,7 +14,7 @@ extern const char* const kMergeHelp;
 constexpr int kExitMergeFailed = 1;
 
 // True when the arguments ask for a merge (everything that is not an option
-// of another family: --quiet, --append or plain paths).
+// of another family: --quiet, --append, --password= or plain paths).
 bool isMergeCommand(const Arguments& args);
 
 // Runs it: the engine's console text on standard output, a non-empty result

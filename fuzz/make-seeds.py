@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Fills the seed folders of the four fuzz targets from the test corpus
-(tests/corpus) and the small fixtures of the test suite.
+(tests/corpus) and the small fixtures of the test suite, the encrypted ones
+(tests/fixtures/encryption) among them: the targets open every input with
+the empty password, so the fixtures that it opens lead the fuzzers into
+decryption.
 
     make-seeds.py CORPUS FIXTURES OUT
 
@@ -19,7 +22,12 @@ SEPARATOR = b"\n%%corvex-second-input%%\n"
 # Fixture pairs of the merge tests that are meant to be merged together.
 MERGE_PAIRS = [("plain-a", "plain-b"), ("objstm-a", "objstm-b"),
                ("font-mapped-a", "font-mapped-b"), ("generation1-a", "generation1-b"),
-               ("usemode-a", "usemode-b")]
+               ("usemode-a", "usemode-b"),
+               # Encrypted inputs of each method, with the plain original and
+               # with one another, object streams among them.
+               ("rc4-40", "plain"), ("plain", "aes-128"), ("aes-256", "plain"),
+               ("rc4-128-object-streams", "aes-256-object-streams"),
+               ("aes-128-clear-metadata", "rc4-128-v4"), ("aes-256-r5", "aes-256")]
 # Objects cut from each file for the parser target, at most.
 OBJECTS_PER_FILE = 40
 

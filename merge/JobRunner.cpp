@@ -39,8 +39,9 @@ std::string JobRunner::getCorvexToFile(const std::string& input, const std::stri
 
 // One job, guarded: "" when it completed, otherwise the failure's text. The
 // job owns its files, so they are closed however it ends.
-std::string JobRunner::appendPair(const MergeRequest& request)
+std::string JobRunner::appendPair(MergeRequest request)
 {
+    request.password = password;
     try {
         PdfMerger merger(quiet);
         if (!merger.appendFiles(request)) {

@@ -26,12 +26,16 @@ public:
 
     // Later jobs print no progress or success text.
     void setQuiet(bool value) { quiet = value; }
+    // Later jobs try this password on every encrypted input (see
+    // MergeRequest::password); the empty one by default.
+    void setPassword(const std::string& value) { password = value; }
 
 private:
-    std::string appendPair(const MergeRequest& request);
+    std::string appendPair(MergeRequest request);
     std::string appendList(const std::string& list, const std::string& target);
 
     bool quiet = false;
+    std::string password;
 };
 
 #endif

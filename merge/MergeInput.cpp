@@ -3,13 +3,27 @@
 // in the raw text as the objects are written.
 #include "MergeInput.h"
 
+#include "CPdfException.h"
+#include "DocumentDecryption.h"
+#include "FormatMessage.h"
+#include "MergeMessages.h"
 
-void MergeInput::open(const std::string& path)
+void MergeInput::open(const std::string& path, const std::string& password)
 {
     close();
     filePath = path;
-    reader.open(path.c_str());
+    reader.open(path.c_str(), password);
     table = reader.xref;
+    const DocumentDecryption* decryption = table->decryption();
+    if (decryption != nullptr && !decryption->permitsAssembly()) {
+        throw CPdfException(formatMessage(MergeMessages::AssemblyNotPermitted, path.c_str()));
+    }
+}
+
+int32_t MergeInput::encryptionDictionaryNumber() const
+{
+    const DocumentDecryption* decryption = table->decryption();
+    return decryption != nullptr ? decryption->dictionaryNumber() : 0;
 }
 
 void MergeInput::close()

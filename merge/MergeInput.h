@@ -3,7 +3,8 @@
 // document that the join edits (catalog, page tree root, outline ends), and
 // answers what the copy asks of every object: where its text starts and ends,
 // and the text itself (MergeInput_text.cpp), also for objects kept in
-// object streams.
+// object streams; the text of an encrypted input's object comes decrypted
+// (MergeInput_decryption.cpp).
 #ifndef CORVEX_MERGE_MERGEINPUT_H
 #define CORVEX_MERGE_MERGEINPUT_H
 
@@ -32,8 +33,10 @@ public:
     MergeInput(const MergeInput&) = delete;
     MergeInput& operator=(const MergeInput&) = delete;
 
-    // Opens and reads the cross-reference; throws the reader's refusal.
-    void open(const std::string& path);
+    // Opens and reads the cross-reference; throws the reader's refusal, and
+    // refuses an encrypted input whose permissions forbid assembling it
+    // unless password is its owner password.
+    void open(const std::string& path, const std::string& password);
     void close();
 
     const std::string& path() const { return filePath; }
@@ -49,6 +52,9 @@ public:
     int32_t rootGeneration() const { return table->rootGen; }
     int32_t infoNumber() const { return table->infoNum; }
     int32_t infoGeneration() const { return table->infoGen; }
+    // The object of an encrypted input's encryption dictionary, which is
+    // never written; 0 for an input that is not encrypted.
+    int32_t encryptionDictionaryNumber() const;
 
     // Object n as the reader parses it (Null when there is none).
     void fetch(int32_t n, PdfObject& out);
@@ -65,11 +71,12 @@ public:
     // The page count of the page tree root (/Count resolved), 0 when unknown.
     int32_t pageCount();
 
-    // The text of object n (MergeInput_text.cpp); false when there is none:
-    // free, beyond the table, no header of its own at its offset, no end
-    // before the next object. With neededBodies, a stream without references
-    // whose body length is not in it is read up to its data only
-    // (ObjectText::bodySkipped).
+    // The text of object n as it is written (MergeInput_text.cpp); false
+    // when there is none: free, beyond the table, no header of its own at
+    // its offset, no end before the next object, an encrypted object that
+    // cannot be decrypted, or an encrypted input's cross-reference stream.
+    // With neededBodies, a stream without references whose body length is
+    // not in it is read up to its data only (ObjectText::bodySkipped).
     bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr);
 
     // The first bytes of the file from position on (for the header).
@@ -81,6 +88,14 @@ private:
                        const BodyLengths* neededBodies);
     bool readCompressedText(int32_t n, ObjectText& text);
     int64_t streamLength(const ObjectTextScanner::Head& head);
+    // Whether a text of this body length cannot repeat a written object
+    // (see BodyLengths), so that its stream data is not needed; and dropping it.
+    static bool isUnneededBody(const ObjectText& text, uint64_t bodyLength,
+                               const BodyLengths* neededBodies);
+    static void skipUnneededBody(ObjectText& text, const BodyLengths* neededBodies);
+    // The raw text of an in-use object of an encrypted input made into the
+    // text written (MergeInput_decryption.cpp); false when it cannot be.
+    bool decryptText(ObjectText& text);
 
     std::string filePath;
     PdfReader reader;

@@ -41,7 +41,13 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
         // file for every such object).
         uint64_t limit = std::min<uint64_t>(
             static_cast<uint64_t>(table->objectEnd(static_cast<int64_t>(position))), fileSize());
-        if (readInUseText(n, position, limit, text, neededBodies)) {
+        if (table->decryption() == nullptr) {
+            if (readInUseText(n, position, limit, text, neededBodies)) {
+                return true;
+            }
+        } else if (readInUseText(n, position, limit, text, nullptr) && decryptText(text)) {
+            // Only the text written tells its body length.
+            skipUnneededBody(text, neededBodies);
             return true;
         }
     } catch (const CPdfException&) {
@@ -168,16 +174,11 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
     }
     uint64_t end = std::min<uint64_t>(endobjPosition + EndobjWithLineEnd, raw.size());
     size_t total = static_cast<size_t>(end - position);
-    if (neededBodies != nullptr && head.references.empty() && head.streamEnd != NotFound &&
-        total > text.header.objEnd) {
-        // A stream without references can only repeat a written object of
-        // the same body length; with none of that length its data is not needed.
-        uint64_t bodyLength = total - std::min<uint64_t>(text.header.objEnd + 1, total);
-        if (!neededBodies->contains(bodyLength, text.header.generation)) {
-            text.bytes.resize(std::min(text.bytes.size(), head.streamEnd));
-            text.bodySkipped = true;
-            return true;
-        }
+    uint64_t bodyLength = total - std::min<uint64_t>(text.header.objEnd + 1, total);
+    if (isUnneededBody(text, bodyLength, neededBodies)) {
+        text.bytes.resize(std::min(text.bytes.size(), head.streamEnd));
+        text.bodySkipped = true;
+        return true;
     }
     if (text.size() < total) {
         raw.read(position + text.size(), total - text.size(), text.bytes);
@@ -188,4 +189,22 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
         text.head.endobjBegin = static_cast<size_t>(endobjPosition - position);
     }
     return true;
+}
+
+// A stream without references can only repeat a written object of the same
+// body length; with none of that length its data is not needed.
+bool MergeInput::isUnneededBody(const ObjectText& text, uint64_t bodyLength,
+                                const BodyLengths* neededBodies)
+{
+    return neededBodies != nullptr && text.head.references.empty() &&
+           text.head.streamEnd != NotFound && text.size() > text.header.objEnd &&
+           !neededBodies->contains(bodyLength, text.header.generation);
+}
+
+void MergeInput::skipUnneededBody(ObjectText& text, const BodyLengths* neededBodies)
+{
+    if (isUnneededBody(text, text.bodyLength(), neededBodies)) {
+        text.bytes.resize(text.head.streamEnd);
+        text.bodySkipped = true;
+    }
 }

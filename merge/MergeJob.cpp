@@ -50,8 +50,8 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
 
 void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
 {
-    first.open(request.first);
-    second.open(request.second);
+    first.open(request.first, request.password);
+    second.open(request.second, request.password);
 
     console.printProgress(MergeMessages::AppendingFile);
     if (request.isInPlace()) {
@@ -103,7 +103,8 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
             continue;
         }
         output.placeUnused(n);
-        if (!first.readObjectText(n, text)) {
+        // The output is not encrypted: the encryption dictionary is left out.
+        if (n == first.encryptionDictionaryNumber() || !first.readObjectText(n, text)) {
             continue;
         }
         if (n == pageTree.firstRoot()) {
@@ -137,9 +138,10 @@ void MergeJob::writeSecondInput()
             continue;
         }
         output.placeUnused(n + shift);
-        // The second catalog and Info are left out: the output keeps the first's.
+        // The second catalog and Info are left out: the output keeps the
+        // first's; and so is the encryption dictionary: the output is not encrypted.
         if (second.isFree(n) || n == second.rootNumber() || n == second.infoNumber() ||
-            numbering->isReplaced(n)) {
+            n == second.encryptionDictionaryNumber() || numbering->isReplaced(n)) {
             continue;
         }
         if (!second.readObjectText(n, text) || isObjectStream(text)) {

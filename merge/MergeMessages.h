@@ -19,6 +19,7 @@ constexpr const char* NoPageTree = "Catalog has no page tree reference: '%s'";
 constexpr const char* PageTreeRootUnusable =
     "Page tree root has no Kids array or Count to join to: '%s'";
 constexpr const char* OutputTooLarge = "Output file too large: '%s'";
+constexpr const char* AssemblyNotPermitted = "PDF file does not permit assembly: '%s'";
 
 // Console text of a job (standard output)
 constexpr const char* AppendingFile = "\r\nAppending file: ";

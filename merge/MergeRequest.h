@@ -20,15 +20,18 @@ struct MergeRequest
     std::string first;
     std::string second;
     std::string output; // TwoInputs only
+    // Tried on every encrypted input as its owner and as its user password;
+    // the empty one opens those that ask for none.
+    std::string password;
 
     static MergeRequest twoInputs(const std::string& first, const std::string& second,
                                   const std::string& output)
     {
-        return MergeRequest{Form::TwoInputs, first, second, output};
+        return MergeRequest{Form::TwoInputs, first, second, output, std::string()};
     }
     static MergeRequest inPlace(const std::string& input, const std::string& target)
     {
-        return MergeRequest{Form::InPlace, target, input, std::string()};
+        return MergeRequest{Form::InPlace, target, input, std::string(), std::string()};
     }
     bool isInPlace() const { return form == Form::InPlace; }
 };

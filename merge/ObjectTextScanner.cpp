@@ -379,6 +379,23 @@ bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* 
     return false;
 }
 
+bool findElements(const uint8_t* text, size_t length, size_t arrayOpen,
+                  std::vector<ValueRange>& elements)
+{
+    elements.clear();
+    size_t pos = arrayOpen;
+    Token token;
+    if (!nextToken(text, length, pos, token, true) || token.kind != TokenKind::ArrayOpen) {
+        return false;
+    }
+    Value value;
+    while (nextValue(text, length, pos, value)) {
+        elements.push_back(ValueRange{value.begin, value.end});
+    }
+    // The values end at the array's "]", or where the text breaks off.
+    return nextToken(text, length, pos, token, true) && token.kind == TokenKind::ArrayClose;
+}
+
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind)
 {
     size_t pos = from;

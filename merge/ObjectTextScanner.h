@@ -135,6 +135,17 @@ bool nextValue(const uint8_t* text, size_t length, size_t& pos, Value& value);
 // previous entry; false at its ">>" or where the text is malformed.
 bool nextEntry(const uint8_t* text, size_t length, size_t& pos, Token& key, Value& value);
 
+// The elements of the array whose "[" starts at index arrayOpen: where each
+// begins and where it ends (a reference "n g R" is one element); false when
+// the text is malformed.
+struct ValueRange
+{
+    size_t begin = NotFound;
+    size_t end = NotFound;
+};
+bool findElements(const uint8_t* text, size_t length, size_t arrayOpen,
+                  std::vector<ValueRange>& elements);
+
 // Index of the first token of the given kind at or after from, or NotFound.
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind);
 

@@ -267,6 +267,15 @@ const PdfObject& PdfArray::at(int32_t index) const
     return elements.at(static_cast<size_t>(index));
 }
 
+void PdfArray::replace(int32_t index, const PdfObject& value)
+{
+    if (index >= 0 && index < size()) {
+        // A copy first: value may be the element itself.
+        PdfObject copy(value);
+        elements[static_cast<size_t>(index)] = std::move(copy);
+    }
+}
+
 PdfDictionary::PdfDictionary(XrefTable* resolver) : resolver(resolver) {}
 
 PdfDictionary::~PdfDictionary() = default;
@@ -309,5 +318,14 @@ void PdfDictionary::lookupRaw(const char* key, PdfObject& out) const
         out.setNull();
     } else {
         found->second.copyTo(out);
+    }
+}
+
+void PdfDictionary::replace(const char* key, const PdfObject& value)
+{
+    auto found = items.find(key ? key : "");
+    if (found != items.end()) {
+        PdfObject copy(value);
+        found->second = std::move(copy);
     }
 }

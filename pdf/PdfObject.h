@@ -123,6 +123,8 @@ public:
     void get(int32_t index, PdfObject& out) const;
     // The element as stored, references not followed.
     const PdfObject& at(int32_t index) const;
+    // Element index becomes value; an index outside the array changes nothing.
+    void replace(int32_t index, const PdfObject& value);
 
     int32_t refCount = 1;
     XrefTable* resolver;
@@ -148,6 +150,8 @@ public:
     void lookup(const char* key, PdfObject& out) const;
     // Value as stored; Null when absent.
     void lookupRaw(const char* key, PdfObject& out) const;
+    // The value of a present key becomes value; an absent key is not added.
+    void replace(const char* key, const PdfObject& value);
 
     // Keys in byte order, for printing.
     const std::map<std::string, PdfObject>& sortedItems() const { return items; }

@@ -1,6 +1,7 @@
 #include "PdfParser.h"
 
 #include "CPdfException.h"
+#include "DocumentDecryption.h"
 #include "FileWindowStream.h"
 #include "InputSource.h"
 #include "PdfMessages.h"
@@ -66,6 +67,14 @@ void PdfParser::shift()
 {
     current = std::move(lookahead);
     readToken(*source, lookahead);
+}
+
+void PdfParser::decryptStreamsOf(const DocumentDecryption& documentDecryption, int32_t num,
+                                 int32_t gen)
+{
+    decryption = &documentDecryption;
+    decryptedNum = num;
+    decryptedGen = gen;
 }
 
 void PdfParser::getObject(PdfObject& out)
@@ -177,9 +186,13 @@ PdfStream* PdfParser::makeStream(const PdfObject& dictionaryObject)
         return nullptr;
     }
     // Exactly n bytes, none when the Length is 0.
-    std::unique_ptr<FileWindowStream, StreamReleaser> raw(
-        window->openWindow(start, static_cast<uint64_t>(n), dictionaryObject, WindowEnd::Exact));
-    StreamHolder result(applyFilters(raw.get(), dictionaryObject));
+    const uint64_t rawLength = static_cast<uint64_t>(n);
+    StreamHolder raw(window->openWindow(start, rawLength, dictionaryObject, WindowEnd::Exact));
+    if (decryption != nullptr) {
+        raw.reset(decryption->decryptingStream(decryptedNum, decryptedGen, raw.release(), rawLength,
+                                               dictionaryObject));
+    }
+    StreamHolder result(applyFilters(raw.get(), rawLength, dictionaryObject));
     if (result) {
         raw.release(); // result is raw itself or a decoder that took it over
     } else {

@@ -49,7 +49,7 @@ PdfReader::~PdfReader()
     close();
 }
 
-void PdfReader::open(const char* path)
+void PdfReader::open(const char* path, const std::string& password)
 {
     close();
     int error = input.open(path);
@@ -62,7 +62,7 @@ void PdfReader::open(const char* path)
         window = new FileWindowStream(input, 0, 0, noDictionary, WindowEnd::EndOfFile);
         scanHeader(*window);
         xref = new XrefTable();
-        xref->load(window);
+        xref->load(window, password);
     } catch (...) {
         close();
         throw;

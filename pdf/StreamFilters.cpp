@@ -1,13 +1,16 @@
 #include "StreamFilters.h"
 
 #include "CPdfException.h"
-#include "FileWindowStream.h"
 #include "InflateStream.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "RowPredictor.h"
 
 namespace {
+// The filter that stands for decryption: the data reaches the decoders
+// decrypted (see DocumentDecryption), so it decodes nothing.
+constexpr char kCryptFilter[] = "Crypt";
+
 void lookupWithFallback(const PdfDictionary& dictionary, const char* key, const char* shortKey,
                         PdfObject& out)
 {
@@ -28,7 +31,7 @@ void takeInteger(const PdfDictionary& parms, const char* key, int32_t& value)
 }
 } // namespace
 
-PdfStream* applyFilters(FileWindowStream* raw, const PdfObject& streamDictionaryObject)
+PdfStream* applyFilters(PdfStream* raw, uint64_t rawLength, const PdfObject& streamDictionaryObject)
 {
     if (streamDictionaryObject.kind != PdfObjectKind::Dictionary) {
         return raw;
@@ -41,18 +44,45 @@ PdfStream* applyFilters(FileWindowStream* raw, const PdfObject& streamDictionary
 
     switch (filter.kind) {
     case PdfObjectKind::Name:
-        return makeDecoder(filter.text(), raw, parms);
+        if (filter.text() == kCryptFilter) {
+            return raw;
+        }
+        return makeDecoder(filter.text(), raw, rawLength, parms);
     case PdfObjectKind::Array: {
-        // Chains of several filters are not built.
-        if (filter.value.array->size() != 1) {
+        // Chains of several decoders are not built, nor an empty one; a
+        // Crypt entry is no decoder.
+        const PdfArray& filters = *filter.value.array;
+        if (filters.size() == 0) {
             return nullptr;
         }
-        PdfObject element;
-        filter.value.array->get(0, element);
-        if (element.kind != PdfObjectKind::Name) {
-            return nullptr;
+        int32_t decoderIndex = -1;
+        PdfObject decoderName;
+        for (int32_t i = 0; i < filters.size(); ++i) {
+            PdfObject element;
+            filters.get(i, element);
+            if (element.kind != PdfObjectKind::Name) {
+                return nullptr;
+            }
+            if (element.text() == kCryptFilter) {
+                continue;
+            }
+            if (decoderIndex >= 0) {
+                return nullptr;
+            }
+            decoderIndex = i;
+            decoderName = std::move(element);
         }
-        return makeDecoder(element.text(), raw, parms);
+        if (decoderIndex < 0) {
+            return raw;
+        }
+        // Parameters in an array stand at the index of their filter.
+        PdfObject decoderParms;
+        if (parms.kind == PdfObjectKind::Array) {
+            parms.value.array->get(decoderIndex, decoderParms);
+        } else {
+            decoderParms = parms;
+        }
+        return makeDecoder(decoderName.text(), raw, rawLength, decoderParms);
     }
     case PdfObjectKind::Null:
         return raw;
@@ -61,7 +91,7 @@ PdfStream* applyFilters(FileWindowStream* raw, const PdfObject& streamDictionary
     }
 }
 
-PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
+PdfStream* makeDecoder(const std::string& filterName, PdfStream* raw, uint64_t rawLength,
                        const PdfObject& decodeParms)
 {
     if (filterName != "FlateDecode" && filterName != "Fl") {
@@ -75,7 +105,7 @@ PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
         takeInteger(parms, "Colors", parameters.colors);
         takeInteger(parms, "BitsPerComponent", parameters.bitsPerComponent);
     }
-    return makeFlateDecoder(raw, raw->windowLength(), parameters);
+    return makeFlateDecoder(raw, rawLength, parameters);
 }
 
 PdfStream* makeFlateDecoder(PdfStream* input, uint64_t declaredLength,

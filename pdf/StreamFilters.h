@@ -1,13 +1,13 @@
 // The decoding chain of a stream object: from the Filter and DecodeParms
-// entries of its dictionary to the decoder over its raw window. FlateDecode
-// is the only filter; chains of several filters are not built.
+// entries of its dictionary to the decoder over its raw data. FlateDecode
+// is the only filter; chains of several filters are not built. A Crypt
+// filter is no decoder: the data reaches the chain already decrypted.
 #ifndef CORVEX_PDF_STREAMFILTERS_H
 #define CORVEX_PDF_STREAMFILTERS_H
 
 #include <cstdint>
 #include <string>
 
-class FileWindowStream;
 class PdfObject;
 class PdfStream;
 
@@ -22,16 +22,17 @@ struct FlateParameters
     int32_t bitsPerComponent = 8;
 };
 
-// raw itself when there is no filter, a new decoder that has taken over the
-// caller's reference to raw, or null when the Filter entry has a form that
-// cannot be handled (raw then stays the caller's). Throws "Stream filter not
-// supported" for a filter other than FlateDecode.
-PdfStream* applyFilters(FileWindowStream* raw, const PdfObject& streamDictionaryObject);
+// raw (rawLength bytes, the stream's Length) itself when there is no filter
+// but Crypt, a new decoder that has taken over the caller's reference to raw,
+// or null when the Filter entry has a form that cannot be handled (raw then
+// stays the caller's). Throws "Stream filter not supported" for a filter
+// other than FlateDecode and Crypt.
+PdfStream* applyFilters(PdfStream* raw, uint64_t rawLength,
+                        const PdfObject& streamDictionaryObject);
 
-// A FlateDecode decoder over the window raw with the parameters of
-// decodeParms (a Dictionary, else the defaults); takes over the caller's
-// reference to raw.
-PdfStream* makeDecoder(const std::string& filterName, FileWindowStream* raw,
+// A FlateDecode decoder over raw with the parameters of decodeParms (a
+// Dictionary, else the defaults); takes over the caller's reference to raw.
+PdfStream* makeDecoder(const std::string& filterName, PdfStream* raw, uint64_t rawLength,
                        const PdfObject& decodeParms);
 
 // The Flate decoder over input (declaredLength bytes of compressed data),

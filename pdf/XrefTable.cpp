@@ -5,6 +5,7 @@
 
 #include "ByteSliceStream.h"
 #include "CPdfException.h"
+#include "DocumentDecryption.h"
 #include "FileWindowStream.h"
 #include "InputSource.h"
 #include "ObjectStreamBytes.h"
@@ -63,7 +64,7 @@ XrefTable::XrefTable() = default;
 
 XrefTable::~XrefTable() = default;
 
-void XrefTable::load(FileWindowStream* documentWindow)
+void XrefTable::load(FileWindowStream* documentWindow, const std::string& password)
 {
     document = documentWindow;
     headerOffset = static_cast<int64_t>(document->windowStart());
@@ -100,12 +101,7 @@ void XrefTable::load(FileWindowStream* documentWindow)
         infoGen = info.value.reference.gen;
     }
 
-    // The direct form is refused too: the data is encrypted either way.
-    PdfObject encrypt;
-    dictionary.lookupRaw("Encrypt", encrypt);
-    if (encrypt.kind == PdfObjectKind::Reference || encrypt.kind == PdfObjectKind::Dictionary) {
-        throw CPdfException(PdfMessages::FileEncrypted);
-    }
+    openDecryption(password);
 
     dictionary.resolver = this;
 }
@@ -138,7 +134,7 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
             out.setNull();
             return;
         }
-        parser.getObject(out);
+        readObjectValue(parser, num, gen, out);
         return;
     }
 

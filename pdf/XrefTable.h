@@ -2,7 +2,8 @@
 // to places in the file (or in object streams), keeps the newest trailer and
 // its Root and Info references, and hands out objects by number (fetch). The
 // object streams it decodes are kept in its one ObjectStreamCache, which
-// serves both fetch and the member texts the merge copies.
+// serves both fetch and the member texts the merge copies. The objects of an
+// encrypted file come out decrypted (XrefTable_encryption.cpp).
 #ifndef CORVEX_PDF_XREFTABLE_H
 #define CORVEX_PDF_XREFTABLE_H
 
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class DocumentDecryption;
 class FileWindowStream;
 class PdfParser;
 class PdfStream;
@@ -48,8 +50,13 @@ public:
 
     // Reads every cross-reference section of the Prev chain from the document
     // window (the whole file from the "%PDF-" marker on), which must outlive
-    // the table. Only PdfReader::open calls it.
-    void load(FileWindowStream* document);
+    // the table. Only PdfReader::open calls it. An encrypted file must open
+    // with password (see DocumentDecryption), else it is refused.
+    void load(FileWindowStream* document, const std::string& password);
+
+    // How the objects of an encrypted file are decrypted; null for a file
+    // that is not encrypted.
+    const DocumentDecryption* decryption() const { return documentDecryption.get(); }
 
     // out (None) becomes the object, or Null when there is no such object.
     void fetch(int32_t num, int32_t gen, PdfObject& out);
@@ -135,8 +142,13 @@ private:
     std::shared_ptr<const ObjectStreamBytes> loadObjectStream(int32_t streamNumber,
                                                               bool& decodedNow);
     void fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out);
+    // Encryption (XrefTable_encryption.cpp): opening the file's decryption
+    // from the trailer, and reading an object at its offset in the clear.
+    void openDecryption(const std::string& password);
+    void readObjectValue(PdfParser& parser, int32_t num, int32_t gen, PdfObject& out);
 
     FileWindowStream* document = nullptr;
+    std::unique_ptr<DocumentDecryption> documentDecryption;
     std::vector<XrefEntry> entryTable;
     ObjectStreamCache decodedStreams;
     // Decoded size of every object stream decoded so far (SIZE_MAX: refused),

@@ -82,8 +82,9 @@ done
 
 # Refused files: the reader's own message, exit status 2, nothing on stdout.
 refused_cases=(
-    "enc-aes128-v4.pdf|PDF file is encrypted"
-    "gen-enc-rc4-40.pdf|PDF file is encrypted"
+    "enc-lo-userpw.pdf|PDF file is encrypted"
+    "gen-enc-rc4-128-userpw.pdf|PDF file is encrypted"
+    "--password=wrong gen-enc-aes256.pdf|PDF file is encrypted"
     "dmg-gen-no-root.pdf|PDF file was damaged"
     "dmg-startxref-beyond-eof.pdf|Couldn't parse an xref"
     "dmg-gen-xrefstream-short.pdf|Unexpected EOF while reading xref stream section"
@@ -91,16 +92,31 @@ refused_cases=(
 )
 for case in "${refused_cases[@]}"; do
     file=${case%%|*}
-    run "$corpus" --show-xref "$file"
+    # shellcheck disable=SC2086
+    run "$corpus" --show-xref $file
     expect_status 2 "$file"
     expect_err "${case#*|}" "$file"
     [ -s "$work/out" ] && fail "$file: output on stdout"
 done
 
+# Wine's bcrypt has no RC4, and revisions 2 to 4 check every password with
+# it: under Wine those files are refused as encrypted (Windows itself has
+# RC4). This says whether that is so for a file.
+needs_missing_rc4() { # FILE
+    local revision
+    [ ${#runner[@]} -gt 0 ] || return 1
+    revision=$(qpdf --show-encryption "$corpus/$1" 2>/dev/null | sed -n 's/^R = //p')
+    [ -n "$revision" ] && [ "$revision" -le 4 ]
+}
+
 # Every corpus file: opens or is refused as its manifest says, no crash, no hang.
 while IFS=$'\t' read -r file _ _ _ _ _ _ _ _ _ expect _; do
     [ "$file" = file ] && continue
     run "$corpus" --show-xref "$file"
+    if [ "$expect" = open ] && needs_missing_rc4 "$file"; then
+        echo "skip: $file: RC4 under Wine"
+        expect=encrypted
+    fi
     case $expect in
     open) expect_status 0 "$file" ;;
     encrypted) expect_status 2 "$file"; expect_err "PDF file is encrypted" "$file" ;;
@@ -136,6 +152,21 @@ run "$corpus" --show-object=34 gen-objstm-tcpdf.pdf
 expect_status 0 "compressed catalog"
 grep -q '/Type /Catalog' "$work/out" || fail "compressed catalog: '$(cat "$work/out")'"
 
+# Encrypted files: strings and streams shown decrypted, with the password
+# when they need one.
+run "$corpus" --show-object=2 gen-enc-aes256.pdf
+expect_status 0 "Info of gen-enc-aes256.pdf"
+date=$(qpdf --show-object=2 "$corpus/gen-enc-aes256.pdf" | sed -n 's/.*(\(.*\)).*/\1/p')
+expect_out "<< /CreationDate <$(printf %s "$date" | od -An -tx1 | tr -d ' \n')> >>" "Info of gen-enc-aes256.pdf"
+if needs_missing_rc4 gen-enc-rc4-128-userpw.pdf; then
+    echo "skip: --password with gen-enc-rc4-128-userpw.pdf: RC4 under Wine"
+else
+    run "$corpus" --password=user --show-object=6 --filtered-stream-data gen-enc-rc4-128-userpw.pdf
+    qpdf --password=user --show-object=6 --filtered-stream-data \
+        "$corpus/gen-enc-rc4-128-userpw.pdf" >"$work/qpdf"
+    cmp -s "$work/out" "$work/qpdf" || fail "--password=user: stream 6 differs from qpdf's"
+fi
+
 # Against qpdf: entries line for line, and decoded stream data byte for byte.
 for file in hybrid-word.pdf hybrid-30p-outlines.pdf gen-junk100-xrefstream.pdf \
     incr-mixed-linearized.pdf gen-incr-2rev-mixed-noinfo.pdf xref-tiff-predictor.pdf \
@@ -151,7 +182,10 @@ stream_cases=(
     "lo-writer-trivial.pdf|2"
     "hybrid-word.pdf|29"
     "gdocs-document.pdf|13"
+    "gen-enc-aes256.pdf|6"
+    "enc-aes256-objstm.pdf|70"
 )
+needs_missing_rc4 gen-enc-rc4-40.pdf || stream_cases+=("gen-enc-rc4-40.pdf|5")
 # The cross-reference streams: the object that startxref points at.
 for file in xref-tiff-predictor.pdf gen-objstm-tcpdf.pdf gen-incr-xrefstream.pdf; do
     offset=$(tail -c 64 "$corpus/$file" | grep -a -A1 startxref | tail -n1 | tr -d '\r')

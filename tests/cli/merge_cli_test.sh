@@ -21,6 +21,10 @@ cd "$scratch" || exit 1
 cp "$fixtures/plain-a.pdf" a.pdf
 cp "$fixtures/plain-b.pdf" b.pdf
 cp "$fixtures/font-mapped-b.pdf" c.pdf
+# AES-256 (revision 6): CNG has every algorithm of it, also under Wine.
+encrypted="$here/../fixtures/encryption"
+cp "$encrypted/aes-256-user.pdf" user.pdf
+cp "$encrypted/aes-256-no-assembly.pdf" no-assembly.pdf
 
 run() { # runs corvex; sets status, out, err
     "${runner[@]}" "$corvex" "$@" >stdout.txt 2>stderr.txt
@@ -74,6 +78,26 @@ check "list stops" "1:Can't open file: 'missing.pdf', err no: 2:1" "$status:$err
 : > empty.txt
 run --quiet --append empty.txt untouched.pdf
 check "empty list" "0:" "$status:$(ls untouched.pdf 2>/dev/null)"
+
+# Encrypted inputs: the password opens them, as user or owner password, in
+# both forms and in lists; assembly forbidden needs the owner's.
+run --quiet user.pdf a.pdf locked.pdf
+check "no password" "1:PDF file is encrypted" "$status:$err"
+run --quiet --password=wrong a.pdf user.pdf locked.pdf
+check "wrong password" "1:PDF file is encrypted" "$status:$err"
+run --quiet --password=user user.pdf a.pdf opened.pdf
+check "user password" "0:2" "$status:$(pages opened.pdf)"
+check "joined output not encrypted" "File is not encrypted" \
+    "$(qpdf --show-encryption opened.pdf 2>&1 | head -n 1)"
+run --quiet --password=owner --append user.pdf opened.pdf
+check "owner password, in place" "0:3" "$status:$(pages opened.pdf)"
+printf 'user.pdf\nb.pdf\n' > encrypted.txt
+run --quiet --password=user encrypted.txt ignored.pdf listed-encrypted.pdf
+check "password in a list" "0:2" "$status:$(pages listed-encrypted.pdf)"
+run --quiet a.pdf no-assembly.pdf assembled.pdf
+check "assembly forbidden" "1:PDF file does not permit assembly: 'no-assembly.pdf'" "$status:$err"
+run --quiet --password=owner a.pdf no-assembly.pdf assembled.pdf
+check "assembly with the owner password" "0:2" "$status:$(pages assembled.pdf)"
 
 run --help
 check "help exit" 0 "$status"

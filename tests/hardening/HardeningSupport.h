@@ -6,8 +6,8 @@
 #define CORVEX_TESTS_HARDENING_HARDENINGSUPPORT_H
 
 #include "CPdfException.h"
-#include "JobRunner.h"
 #include "DamagedFileMessages.h"
+#include "JobRunner.h"
 #include "MergeMessages.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
@@ -113,6 +113,7 @@ inline bool isSystemResult(const std::string& result)
         MergeMessages::FileOutputError,      MergeMessages::FindInFileError,
         MergeMessages::OutputWriteError,     MergeMessages::NoPageTree,
         MergeMessages::PageTreeRootUnusable, MergeMessages::OutputTooLarge,
+        MergeMessages::AssemblyNotPermitted,
     };
     auto matchesOneOf = [&result](const auto& formats) {
         for (const char* format : formats) {

@@ -1,9 +1,11 @@
 // Hostile inputs: generated files that attack the reader's and the engine's
 // limits (nesting, loops in the cross-reference chain and in object streams,
-// hostile counts, lengths and predictor parameters, long reference chains).
+// hostile counts, lengths and predictor parameters, long reference chains,
+// encryption dictionaries that are damaged or lead nowhere).
 // Each is read whole and merged as either input in a limited child, and must
 // give its expected result within the time and memory bounds, never a crash.
 #include "Deflate.h"
+#include "EncryptedFixtures.h"
 #include "HardeningSupport.h"
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <regex>
 
 using namespace MergeTest;
 using namespace pdfbuilder;
@@ -42,6 +45,8 @@ const char* const kEndstream = "Missing 'endstream'";
 const char* const kNoPageTree = "Catalog has no page tree reference: '@PATH'";
 const char* const kRootUnusable = "Page tree root has no Kids array or Count to join to: '@PATH'";
 const char* const kFindInFile = "FindInFile error\r\n";
+const char* const kEncrypted = "PDF file is encrypted";
+const char* const kNoAssembly = "PDF file does not permit assembly: '@PATH'";
 
 // A one-page document; object 5 is extra, listed in the page's /Annots so
 // that it belongs to the document, and holds whatever the case puts there.
@@ -359,6 +364,52 @@ std::string manyNames(int32_t count)
            startxref(at);
 }
 
+// The ID of every encrypted fixture (qpdf wrote them with a fixed one),
+// which the keys of revisions 2 to 4 are made from.
+const char* const kFixtureId =
+    "[<31415926535897932384626433832795><31415926535897932384626433832795>]";
+
+// The encryption dictionary of an encrypted fixture, with the first match of
+// pattern replaced (an empty pattern changes nothing).
+std::string fixtureDictionary(const std::string& name, const char* pattern = "",
+                              const std::string& replacement = "")
+{
+    std::string bytes = encryptedfixtures::bytesOf(name);
+    std::smatch number, dictionary;
+    std::regex_search(bytes, number, std::regex("/Encrypt (\\d+) 0 R"));
+    std::regex_search(bytes, dictionary,
+                      std::regex("\n" + number.str(1) + " 0 obj\n(<<.*?>>)\nendobj"));
+    std::string text = dictionary.str(1);
+    if (*pattern != '\0') {
+        std::string edited = std::regex_replace(text, std::regex(pattern), replacement,
+                                                std::regex_constants::format_first_only);
+        if (edited == text) {
+            throw std::runtime_error(std::string("no ") + pattern + " in " + name);
+        }
+        text = edited;
+    }
+    return text;
+}
+
+// The document with object 6 as its encryption dictionary (a sound one
+// opens it, whose strings and streams are then read as encrypted).
+std::string encrypted(const std::string& dictionary, const std::string& id = kFixtureId)
+{
+    return withClassicXref(pageBody("<< /T (abc) /S <0102030405060708090a0b0c0d0e0f1011> >>") +
+                               "6 0 obj\n" + dictionary + "\nendobj\n",
+                           "/Root 1 0 R /Encrypt 6 0 R" + (id.empty() ? "" : " /ID " + id));
+}
+
+// An object stream (7, unfiltered, object 8 in it) in a file that the
+// fixture's dictionary opens: the stream is decrypted before it is read.
+std::string encryptedObjectStream(const std::string& fixture)
+{
+    std::string body = pageBody("8 0 R") + "6 0 obj\n" + fixtureDictionary(fixture) + "\nendobj\n" +
+                       streamObject(7, "/Type /ObjStm /N 1 /First 4", "8 0 << /A (b) >>");
+    return withStreamXref(body, 10, std::string("/Root 1 0 R /Encrypt 6 0 R /ID ") + kFixtureId,
+                          {{8, {7, 0}}});
+}
+
 struct HostileCase
 {
     const char* name;
@@ -596,6 +647,69 @@ const HostileCase kCases[] = {
                                  ">>\nendobj\n");
      },
      "", "", "", ""},
+
+    // Encryption: what cannot be used is refused as encrypted, what opens
+    // decrypts whatever its objects hold.
+    {"encryption dictionary a number", [] { return encrypted("42"); }, kEncrypted, kEncrypted,
+     kEncrypted},
+    {"encryption dictionary missing",
+     [] { return classic("<< >>", "/Root 1 0 R /Encrypt 99 0 R"); }, kEncrypted, kEncrypted,
+     kEncrypted},
+    {"encryption dictionary nested a million levels",
+     [] {
+         return encrypted(fixtureDictionary("rc4-128", "/Filter",
+                                            "/X " + repeated("[", kDeepNesting) + " /Filter"));
+     },
+     kDamaged, kDamaged, kDamaged},
+    {"another security handler",
+     [] {
+         return encrypted(
+             fixtureDictionary("aes-128", "/Filter /Standard", "/Filter /Adobe.PubSec"));
+     },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"O of 31 bytes",
+     [] { return encrypted(fixtureDictionary("rc4-128", "/O <[0-9a-f]{2}", "/O <")); }, kEncrypted,
+     kEncrypted, kEncrypted},
+    {"U of 33 bytes", [] { return encrypted(fixtureDictionary("rc4-40", "/U <", "/U <00")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"Perms of 15 bytes",
+     [] { return encrypted(fixtureDictionary("aes-256", "/Perms <[0-9a-f]{2}", "/Perms <")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"UE missing", [] { return encrypted(fixtureDictionary("aes-256", "/UE <[0-9a-f]*>", "")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"V unknown", [] { return encrypted(fixtureDictionary("rc4-128", "/V 2", "/V 3")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"R unknown", [] { return encrypted(fixtureDictionary("aes-256", "/R 6", "/R 7")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"Length not a multiple of 8",
+     [] { return encrypted(fixtureDictionary("rc4-128", "/Length 128", "/Length 100")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"Length huge",
+     [] { return encrypted(fixtureDictionary("rc4-128", "/Length 128", "/Length 2147483647")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"P beyond 64 bits",
+     [] { return encrypted(fixtureDictionary("rc4-40", "/P -4", "/P 99999999999999999999999")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"P missing", [] { return encrypted(fixtureDictionary("rc4-40", "/P -4", "")); }, kEncrypted,
+     kEncrypted, kEncrypted},
+    {"crypt filter the file does not define",
+     [] { return encrypted(fixtureDictionary("aes-128", "/StmF /StdCF", "/StmF /Other")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"ID missing, which the key is made from",
+     [] { return encrypted(fixtureDictionary("rc4-128"), ""); }, kEncrypted, kEncrypted,
+     kEncrypted},
+    {"user password needed", [] { return encrypted(fixtureDictionary("aes-256-user")); },
+     kEncrypted, kEncrypted, kEncrypted},
+    {"assembly forbidden", [] { return encrypted(fixtureDictionary("aes-256-no-assembly")); }, "",
+     kNoAssembly, kNoAssembly, kNoAssembly},
+    {"AES-256 file whose strings and streams are in the clear",
+     [] { return encrypted(fixtureDictionary("aes-256")); }, "", "", "", ""},
+    {"RC4 file whose strings and streams are in the clear",
+     [] { return encrypted(fixtureDictionary("rc4-40")); }, "", "", "", ""},
+    {"AES-128 object stream in the clear", [] { return encryptedObjectStream("aes-128"); }, "", "",
+     "", ""},
+    {"AES-256 object stream in the clear", [] { return encryptedObjectStream("aes-256"); }, "", "",
+     "", ""},
 };
 
 class HostileInputs : public ::testing::TestWithParam<size_t>

@@ -100,6 +100,13 @@ TEST(FiltersTest, FilterEntryForms)
         {"other filter in array", "/Filter[/LZWDecode]", flate, "!Stream filter not supported"},
         {"case matters", "/Filter/flatedecode", flate, "!Stream filter not supported"},
         {"corrupt from the start", "/Filter/FlateDecode", "not zlib data", ""},
+        // Decryption comes before the chain: a Crypt filter decodes nothing.
+        {"Crypt", "/Filter/Crypt", "raw bytes", "raw bytes"},
+        {"Crypt alone in an array", "/Filter[/Crypt]", "raw bytes", "raw bytes"},
+        {"Crypt before Flate", "/Filter[/Crypt/FlateDecode]", flate, text},
+        {"parameters at the index of their filter",
+         "/Filter[/Crypt/FlateDecode]/DecodeParms[<</Name/Identity>><</Predictor 2/Columns 3>>]",
+         deflate(std::string("a\x01\x01")), "abc"},
         {"empty data", "/Filter/FlateDecode", "", ""},
     };
     for (const FilterCase& c : cases) {
