@@ -6,23 +6,6 @@
 
 namespace conformance {
 
-int failures = 0;
-int successes = 0;
-
-void okAt(const char* file, int line, bool condition, const char* format, ...)
-{
-    if (condition) {
-        ++successes;
-        return;
-    }
-    ++failures;
-    std::printf("%s:%d: Test failed: ", file, line);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
-}
-
 HMODULE module = nullptr;
 DllCanUnloadNowFunction canUnloadNow = nullptr;
 DllGetClassObjectFunction getClassObject = nullptr;

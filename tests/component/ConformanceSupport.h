@@ -11,15 +11,9 @@
 #include <windows.h>
 
 #include "Corvex_h.h"
+#include "WineOk.h"
 
 namespace conformance {
-
-extern int failures;
-extern int successes;
-
-void okAt(const char* file, int line, bool condition, const char* format, ...);
-
-#define ok(condition, ...) conformance::okAt(__FILE__, __LINE__, (condition), __VA_ARGS__)
 
 // Out-parameters start with this value, so a call that should clear them
 // proves it did.

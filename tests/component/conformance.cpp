@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     }
     FreeLibrary(module);
     CoUninitialize();
-    std::printf("conformance: %d tests executed, %d failures\n", successes + failures, failures);
-    return failures ? 1 : 0;
+    std::printf("conformance: %d tests executed, %d failures\n", wineok::checks,
+                wineok::failures);
+    return wineok::failures ? 1 : 0;
 }

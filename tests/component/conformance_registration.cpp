@@ -83,18 +83,18 @@ void checkRegistryTable(const std::wstring& modulePath, bool registered, int lin
         bool exists = false;
         const std::wstring value = readValue(table[i].key, table[i].name, &exists);
         if (!registered) {
-            okAt(__FILE__, line, !exists, "key %s left behind\n",
+            wineok::okAt(__FILE__, line, !exists, "key %s left behind\n",
                  narrow(table[i].key.c_str()).c_str());
             continue;
         }
         const std::wstring expected = table[i].value.empty() ? L"(no value)" : table[i].value;
-        okAt(__FILE__, line, exists && value == expected, "key %s: %s, expected %s\n",
+        wineok::okAt(__FILE__, line, exists && value == expected, "key %s: %s, expected %s\n",
              narrow(table[i].key.c_str()).c_str(), narrow(value.c_str()).c_str(),
              narrow(expected.c_str()).c_str());
     }
     bool exists = false;
     readValue(L"CLSID", nullptr, &exists);
-    okAt(__FILE__, line, exists, "HKEY_CLASSES_ROOT\\CLSID removed\n");
+    wineok::okAt(__FILE__, line, exists, "HKEY_CLASSES_ROOT\\CLSID removed\n");
 }
 
 std::wstring modulePath()

@@ -5,48 +5,25 @@
 
 #include "FileWindowStream.h"
 #include "InputSource.h"
+#include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfStream.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace pdftest {
-// A temporary file holding the given bytes, opened as an input source and
-// removed again when it goes.
-class TempFile
+// A temporary file holding the given bytes, opened as an input source (which
+// is closed before the file is removed).
+class TempFile : public pdfbuilder::FixtureFile
 {
 public:
-    explicit TempFile(const std::string& bytes)
+    explicit TempFile(const std::string& bytes) : FixtureFile(bytes)
     {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(folder && *folder ? folder : "/tmp") + "/corvex-pdftest-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
-        if (fd < 0) {
-            throw std::runtime_error("cannot make a temporary file");
-        }
-        path = name.data();
-        bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-        ::close(fd);
-        if (!written || source.open(path.c_str()) != 0) {
-            std::remove(path.c_str());
-            throw std::runtime_error("cannot write a temporary file");
+        if (source.open(path.c_str()) != 0) {
+            throw std::runtime_error("cannot open a temporary file");
         }
     }
-    ~TempFile()
-    {
-        source.close();
-        std::remove(path.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
 
     // A window over the whole file, as the document window is made.
     FileWindowStream* openWhole()
@@ -54,7 +31,6 @@ public:
         return new FileWindowStream(source, 0, 0, PdfObject(), WindowEnd::EndOfFile);
     }
 
-    std::string path;
     InputSource source;
 };
 

@@ -1,29 +1,8 @@
 #include "DriverSupport.h"
 
-#include <cstdarg>
 #include <vector>
 
 namespace driver {
-
-int failures = 0;
-int checks = 0;
-
-// The name is the macro's too: parenthesised, it is the function.
-void(ok)(bool condition, const char* file, int line, const char* format, ...)
-{
-    ++checks;
-    if (condition) {
-        return;
-    }
-    ++failures;
-    std::printf("%s:%d: Test failed: ", file, line);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
-    std::printf("\n");
-    std::fflush(stdout);
-}
 
 std::string textOf(HWND window)
 {

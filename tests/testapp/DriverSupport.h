@@ -9,13 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "WineOk.h"
+
 namespace driver {
-
-extern int failures;
-extern int checks;
-
-void ok(bool condition, const char* file, int line, const char* format, ...);
-#define ok(condition, ...) ok((condition), __FILE__, __LINE__, __VA_ARGS__)
 
 // How long a window may take to appear or to go; generous, because the first COM call of a fresh
 // prefix loads a lot, and the 32-bit loader may run under emulation.

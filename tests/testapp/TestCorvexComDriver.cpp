@@ -135,7 +135,7 @@ int main(int argc, char** argv)
                     argv[0]);
         return 2;
     }
-    std::printf("TestCorvexComDriver %s: %d tests executed, %d failures\n", mode.c_str(), checks,
-                failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("TestCorvexComDriver %s: %d tests executed, %d failures\n", mode.c_str(),
+                wineok::checks, wineok::failures);
+    return wineok::failures == 0 ? 0 : 1;
 }
