@@ -94,9 +94,7 @@ void MergeJob::runListStep()
     duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
     writeSecondInput();
     PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
-    if (continuing) {
-        list->laterKids.push_back(kid);
-    } else {
+    if (!continuing) {
         pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
         list->pageCount = first.pageCount();
         list->root = first.rootNumber();
@@ -106,6 +104,10 @@ void MergeJob::runListStep()
     }
     documentParts.writeJoinedParts(*numbering, output);
 
+    // The list's state changes only once the join is through.
+    if (continuing) {
+        list->laterKids.push_back(kid);
+    }
     list->pageCount = static_cast<int32_t>(
         std::min<int64_t>(INT32_MAX, static_cast<int64_t>(list->pageCount) + kid.pageCount));
     list->pageTree = pageTree;

@@ -30,7 +30,8 @@ import sys
 import tempfile
 
 # name, target before the list (None: missing; else a corpus file copied),
-# the list's files (corpus names; "missing.pdf" does not exist), form.
+# the list's files (corpus names; "missing.pdf" does not exist, "TARGET"
+# names the output itself), form.
 CASES = [
     ("outlines after files without", None,
      ["lo-writer-trivial.pdf", "nested-outline.pdf", "pdfkit.pdf", "pdfcreator-gs905.pdf",
@@ -64,6 +65,8 @@ CASES = [
     ("an encrypted file refused", None,
      ["pdfkit.pdf", "gdocs-document.pdf", "enc-lo-userpw.pdf", "pdfkit.pdf"], "output"),
     ("one file", "gdocs-document.pdf", ["word-pdfmaker-17p.pdf"], "append"),
+    ("a line that names the output", "nested-outline.pdf",
+     ["pdfkit.pdf", "TARGET", "pdftex-outline.pdf", "TARGET", "lo-writer-trivial.pdf"], "append"),
 ]
 
 DOTS = re.compile(r"Processing\.*")
@@ -74,7 +77,9 @@ def run(command, cwd):
     return done.returncode, done.stdout, done.stderr
 
 
-def path_of(corpus, name):
+def path_of(corpus, name, target):
+    if name == "TARGET":
+        return target
     return os.path.join(corpus, name) if name != "missing.pdf" else "missing.pdf"
 
 
@@ -84,7 +89,7 @@ def one_pass(corvex, corpus, work, case):
     if target is not None:
         shutil.copyfile(os.path.join(corpus, target), output)
     with open(os.path.join(work, "list.txt"), "w") as listing:
-        listing.write("".join(path_of(corpus, f) + "\n" for f in files))
+        listing.write("".join(path_of(corpus, f, "one.pdf") + "\n" for f in files))
     if form == "append":
         command = [corvex, "--append", "list.txt", "one.pdf"]
     else:
@@ -99,7 +104,7 @@ def file_by_file(corvex, corpus, work, case):
         shutil.copyfile(os.path.join(corpus, target), output)
     status, out, err = 0, b"", b""
     for f in files:
-        status, more, err = run([corvex, "--append", path_of(corpus, f), "two.pdf"], work)
+        status, more, err = run([corvex, "--append", path_of(corpus, f, "two.pdf"), "two.pdf"], work)
         out += more
         if status != 0:
             break
