@@ -200,6 +200,9 @@ std::vector<int32_t> MergeOutput::stepNumbers() const
     for (const auto& entry : replacedEntries) {
         numbers.push_back(entry.first);
     }
+    // An entry placed twice in the step is listed once.
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     for (size_t n = stepCount; n < entries.size(); ++n) {
         numbers.push_back(static_cast<int32_t>(n));
     }

@@ -83,8 +83,6 @@ public:
     void endStep() { file.flush(); }
     size_t count() const { return entries.size(); }
     const OutputEntry& entry(int32_t n) const { return entries[n]; }
-    // The version digit of the header written at the start (list joins
-    // raise it when a later file has a higher one).
     // The header's version digit raised to second's when that is higher, as
     // writeHeader would make it for the output so far and second.
     void raiseVersionFor(MergeInput& second);
