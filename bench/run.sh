@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
-#   bash bench/run.sh [RUNS]        (default 5 runs per tool and pair)
+#   bash bench/run.sh [RUNS] [pairs|lists|all]   (default 5 runs per tool and case, all)
 # Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
 # of big-b that opens without a password (big-b-aes.pdf) and, for a pair full
 # of named destinations, form fields and page labels, make-names-pair.py (once,
@@ -8,10 +8,14 @@
 # each pair and reports the median wall time, the peak resident set size and
 # the output size of each, how many times faster corvex is than each peer,
 # and what decrypting costs corvex: big-a + big-b-aes against big-a + big-b.
+# Lists: 50, 200, 800 and 3,200 copies of a small 5-page file and 100 copies
+# of a 1 MB file, joined by corvex from a list file and by each peer from its
+# command line; the same table, plus how the time grows per file.
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-5}"
+parts="${2:-all}"
 inputs="$root/build/bench-inputs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,13 +32,13 @@ for tool in qpdf pdfunite mutool; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
 done
 
-if [ ! -f "$inputs/big-b.pdf" ]; then
+if [ "$parts" != lists ] && [ ! -f "$inputs/big-b.pdf" ]; then
     bash "$root/tests/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
 fi
-if [ ! -f "$inputs/names-b.pdf" ]; then
+if [ "$parts" != lists ] && [ ! -f "$inputs/names-b.pdf" ]; then
     python3 "$root/bench/make-names-pair.py" "$inputs"
 fi
-if [ ! -f "$inputs/big-b-aes.pdf" ]; then
+if [ "$parts" != lists ] && [ ! -f "$inputs/big-b-aes.pdf" ]; then
     qpdf --encrypt "" owner 256 -- "$inputs/big-b.pdf" "$inputs/big-b-aes.pdf"
 fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
@@ -53,53 +57,131 @@ command_for() {
     esac
 }
 
-for ((r = 1; r <= runs; r++)); do
-    for pair in "${pairs[@]}"; do
-        set -- $pair
-        for tool in "${tools[@]}"; do
-            # pdfunite refuses every encrypted input.
-            [ "$tool" = pdfunite ] && [[ "$2" == *-aes ]] && continue
-            out="$work/$tool.pdf"
-            rm -f "$out"
-            command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
-            # qpdf exits 3 after warnings; the output is still written.
-            /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
-            [ -s "$out" ] || { echo "$tool wrote no output for $1 + $2" >&2; exit 1; }
-            read -r seconds kilobytes < <(tail -1 "$work/time")
-            echo "$1+$2 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/results"
+run_pairs() {
+    for ((r = 1; r <= runs; r++)); do
+        for pair in "${pairs[@]}"; do
+            set -- $pair
+            for tool in "${tools[@]}"; do
+                # pdfunite refuses every encrypted input.
+                [ "$tool" = pdfunite ] && [[ "$2" == *-aes ]] && continue
+                out="$work/$tool.pdf"
+                rm -f "$out"
+                command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
+                # qpdf exits 3 after warnings; the output is still written.
+                /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
+                [ -s "$out" ] || { echo "$tool wrote no output for $1 + $2" >&2; exit 1; }
+                read -r seconds kilobytes < <(tail -1 "$work/time")
+                echo "$1+$2 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/results"
+            done
         done
     done
-done
-
-# median of the runs per pair and tool, then the ratios
-awk -v runs="$runs" '
-function median(list, n,    i, j, t, a) {
-    n = split(list, a, " ")
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
-{ key = $1 SUBSEP $2; times[key] = times[key] " " $3; rss[key] = rss[key] " " $4; size[key] = $5
-  if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 } }
-END {
-    split("corvex qpdf pdfunite mutool", tools, " ")
-    printf "%-30s %-9s %9s %10s %12s %10s\n", "pair", "tool", "median s", "peak MiB", "output B", "corvex x"
-    for (p = 1; p <= pairs; p++) {
-        base = median(times[order[p] SUBSEP "corvex"])
-        for (t = 1; t <= 4; t++) {
-            key = order[p] SUBSEP tools[t]
-            if (!(key in times)) {
-                printf "%-30s %-9s %9s\n", order[p], tools[t], "(refuses encrypted input)"
-                continue
+
+# The small file of the lists: 5 pages of a corpus file; the large one about 1 MB.
+make_list_inputs() {
+    mkdir -p "$inputs/lists"
+    if [ ! -f "$inputs/lists/small5.pdf" ]; then
+        qpdf --empty --pages "$root/tests/corpus/tcpdf-standard-fonts.pdf" 1-5 -- \
+            "$inputs/lists/small5.pdf"
+    fi
+    if [ ! -f "$inputs/lists/large1mb.pdf" ]; then
+        qpdf --empty --pages "$root/tests/corpus/lin-geotopo-117p.pdf" 1-90 -- \
+            "$inputs/lists/large1mb.pdf" || true
+    fi
+}
+
+# list_files SOURCE COUNT: COUNT copies of SOURCE, each a file of its own, in
+# $work/copies, named in $work/files (and in $work/list.txt for corvex).
+list_files() {
+    rm -rf "$work/copies"
+    mkdir "$work/copies"
+    files=()
+    for ((i = 1; i <= $2; i++)); do
+        cp "$1" "$work/copies/$i.pdf"
+        files+=("$work/copies/$i.pdf")
+    done
+    printf '%s\n' "${files[@]}" > "$work/list.txt"
+}
+
+list_command_for() {
+    case "$1" in
+    corvex) cmd=("$corvex" --quiet "$work/list.txt" ignored.pdf "$2") ;;
+    qpdf) cmd=(qpdf --empty --pages "${files[@]}" -- "$2") ;;
+    pdfunite) cmd=(pdfunite "${files[@]}" "$2") ;;
+    mutool) cmd=(mutool merge -o "$2" "${files[@]}") ;;
+    esac
+}
+
+run_lists() {
+    make_list_inputs
+    for list in "small5 50" "small5 200" "small5 800" "small5 3200" "large1mb 100"; do
+        set -- $list
+        list_files "$inputs/lists/$1.pdf" "$2"
+        for ((r = 1; r <= runs; r++)); do
+            for tool in "${tools[@]}"; do
+                out="$work/$tool.pdf"
+                rm -f "$out"
+                list_command_for "$tool" "$out"
+                /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
+                [ -s "$out" ] || { echo "$tool wrote no output for $2 x $1" >&2; exit 1; }
+                read -r seconds kilobytes < <(tail -1 "$work/time")
+                echo "$2x$1 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/list-results"
+            done
+        done
+    done
+}
+
+report() {
+    awk -v runs="$runs" '
+    function median(list, n,    i, j, t, a) {
+        n = split(list, a, " ")
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    { key = $1 SUBSEP $2; times[key] = times[key] " " $3; rss[key] = rss[key] " " $4; size[key] = $5
+      if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 } }
+    END {
+        split("corvex qpdf pdfunite mutool", tools, " ")
+        printf "%-30s %-9s %9s %10s %12s %10s\n", "pair", "tool", "median s", "peak MiB", "output B", "corvex x"
+        for (p = 1; p <= pairs; p++) {
+            base = median(times[order[p] SUBSEP "corvex"])
+            for (t = 1; t <= 4; t++) {
+                key = order[p] SUBSEP tools[t]
+                if (!(key in times)) {
+                    printf "%-30s %-9s %9s\n", order[p], tools[t], "(refuses encrypted input)"
+                    continue
+                }
+                m = median(times[key])
+                ratio = (t == 1) ? "-" : sprintf("%.1fx", (base > 0 ? m / base : 0))
+                printf "%-30s %-9s %9.2f %10.1f %12d %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio
             }
-            m = median(times[key])
-            ratio = (t == 1) ? "-" : sprintf("%.1fx", (base > 0 ? m / base : 0))
-            printf "%-30s %-9s %9.2f %10.1f %12d %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio
         }
-    }
-    printf "(%d runs each; \"corvex x\" = peer median time / corvex median time)\n", runs
-    plain = median(times["big-a+big-b" SUBSEP "corvex"])
-    aes = median(times["big-a+big-b-aes" SUBSEP "corvex"])
-    if (plain > 0) {
-        printf "decryption: corvex joins big-a + big-b-aes in %.2f s, %.2f times big-a + big-b\n", aes, aes / plain
-    }
-}' "$work/results"
+        printf "(%d runs each; \"corvex x\" = peer median time / corvex median time)\n", runs
+        plain = median(times["big-a+big-b" SUBSEP "corvex"])
+        aes = median(times["big-a+big-b-aes" SUBSEP "corvex"])
+        if (plain > 0) {
+            printf "decryption: corvex joins big-a + big-b-aes in %.2f s, %.2f times big-a + big-b\n", aes, aes / plain
+        }
+    }' "$1"
+}
+
+# How corvex's time grows along the small lists: seconds per file at each size.
+report_growth() {
+    awk '$2 == "corvex" && $1 ~ /small5/ { n = $1; sub(/x.*/, "", n); t[n] = t[n] " " $3 }
+    END {
+        for (n in t) { k = split(t[n], a, " "); s = 0
+            for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] + 0 < a[i] + 0) { x = a[i]; a[i] = a[j]; a[j] = x }
+            m = k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+            printf "corvex list of %5d small files: %.2f s, %.2f ms per file\n", n, m, 1000 * m / n }
+    }' "$1" | sort -k4 -n
+}
+
+if [ "$parts" != lists ]; then
+    run_pairs
+    report "$work/results"
+fi
+if [ "$parts" != pairs ]; then
+    run_lists
+    report "$work/list-results"
+    report_growth "$work/list-results"
+fi

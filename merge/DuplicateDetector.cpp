@@ -51,7 +51,7 @@ void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t gene
     // their texts read again are the texts written.
     ObjectText text;
     for (int32_t n : numbers) {
-        if (first.readObjectText(n, text)) {
+        if (revoked.count(n) == 0 && first->readObjectText(n, text)) {
             addFingerprint(n, text);
         }
     }
@@ -103,7 +103,6 @@ void DuplicateDetector::releaseExaminations()
     std::vector<uint8_t>().swap(everFailed);
     std::vector<Summary>().swap(summaries);
     std::vector<SummaryReference>().swap(summaryReferences);
-    pendingFingerprints.clear();
     second = nullptr;
     numbering = nullptr;
     watcher = nullptr;

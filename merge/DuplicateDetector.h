@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class JobConsole;
@@ -36,13 +37,20 @@ class DuplicateDetector
 public:
     // first: the input whose objects are written before the comparison; its
     // longer objects are read again when a candidate of their length comes.
-    explicit DuplicateDetector(MergeInput& first) : first(first) {}
+    explicit DuplicateDetector(MergeInput& first) : first(&first) {}
     DuplicateDetector(const DuplicateDetector&) = delete;
     DuplicateDetector& operator=(const DuplicateDetector&) = delete;
 
     // Object number n was written with this text and may stand for a
     // second-input object.
     void recordWritten(int32_t number, const ObjectText& text);
+
+    // A list join keeps one detector for all its files: the objects written
+    // are read again from here from now on (the list's output so far).
+    void readWrittenFrom(MergeInput& written) { first = &written; }
+    // Object number n, recorded before, is written again changed by a later
+    // file's join: it stands for no second-input object any more.
+    void revoke(int32_t number) { revoked.insert(number); }
 
     // Compares every object of second with the objects written and marks in
     // numbering each one that stands replaced, with the object that stands for
@@ -109,8 +117,9 @@ private:
                            int32_t& lowestExamined) const;
     void releaseExaminations();
 
-    MergeInput& first;
+    MergeInput* first;
     FingerprintTable fingerprints;
+    std::unordered_set<int32_t> revoked;
     // Body lengths (and generations) of the objects that may stand for
     // another, whether their fingerprint is taken yet or pending.
     BodyLengths writtenBodyLengths;

@@ -114,6 +114,9 @@ bool DuplicateDetector::tryReplace(int32_t start, bool startAnnotParent)
             addPendingFingerprints(fingerprint.length, summary.generation);
             target = fingerprints.find(fingerprint.count, fingerprint.crc, summary.generation,
                                        fingerprint.length);
+            if (target != 0 && !revoked.empty() && revoked.count(target) != 0) {
+                target = 0;
+            }
         }
         if (target == 0) {
             return failAll();

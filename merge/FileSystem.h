@@ -40,6 +40,14 @@ bool isRegularFile(FILE* file);
 // both are closed, and destination (its path given) is removed when the copy
 // fails. Returns 0, or the C library's error number of the failure.
 int copyAndClose(FILE* source, FILE* destination, const char* destinationPath);
+
+// Cuts a file opened for writing (its stdio buffer flushed) to size bytes and
+// moves its position there. Returns 0, or the C library's error number.
+int truncateAt(FILE* file, uint64_t size);
+
+// Moves the position of an open file to offset bytes from its start.
+// Returns 0, or the C library's error number.
+int seekTo(FILE* file, uint64_t offset);
 } // namespace FileSystem
 
 #endif

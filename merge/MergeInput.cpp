@@ -20,6 +20,32 @@ void MergeInput::open(const std::string& path, const std::string& password)
     }
 }
 
+void MergeInput::openWritten(const std::string& path, int32_t root, int32_t rootGeneration,
+                             int32_t info, int32_t infoGeneration)
+{
+    close();
+    filePath = path;
+    reader.openWritten(path.c_str());
+    table = reader.xref;
+    table->rootNum = root;
+    table->rootGen = rootGeneration;
+    table->infoNum = info;
+    table->infoGen = infoGeneration;
+}
+
+void MergeInput::setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse)
+{
+    table->setWrittenEntry(n, offset, generation, inUse);
+}
+
+void MergeInput::writtenUpTo(uint64_t length)
+{
+    reader.source().refresh();
+    table->writtenUpTo(length);
+    outlineFound = false;
+    outline = OutlineEnds();
+}
+
 int32_t MergeInput::encryptionDictionaryNumber() const
 {
     const DocumentDecryption* decryption = table->decryption();
@@ -33,6 +59,7 @@ void MergeInput::close()
     outlineFound = false;
     outline = OutlineEnds();
     pagesRootNumber = 0;
+    knownPageCount = -1;
 }
 
 int32_t MergeInput::entryGeneration(int32_t n) const
@@ -107,6 +134,9 @@ int32_t MergeInput::findPagesRoot()
 
 int32_t MergeInput::pageCount()
 {
+    if (knownPageCount >= 0) {
+        return knownPageCount;
+    }
     PdfObject root;
     fetch(pagesRootNumber, root);
     if (root.kind != PdfObjectKind::Dictionary) {

@@ -39,6 +39,18 @@ public:
     void open(const std::string& path, const std::string& password);
     void close();
 
+    // Opens the output a list join has written so far as the first input of
+    // its next file's join; the join sets its entries (setWrittenEntry) and
+    // tells when their bytes are in the file (writtenUpTo), which also
+    // forgets the parts found from its catalog, as they may have changed.
+    void openWritten(const std::string& path, int32_t root, int32_t rootGeneration, int32_t info,
+                     int32_t infoGeneration);
+    void setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse);
+    void writtenUpTo(uint64_t length);
+    // The page count that pageCount gives from now on (a list join's pages
+    // root is written once, at the end, so its /Count in the file is not it).
+    void setPageCount(int32_t count) { knownPageCount = count; }
+
     const std::string& path() const { return filePath; }
     // Entries of the cross-reference table, object 0 included.
     int32_t count() const { return static_cast<int32_t>(table->entries().size()); }
@@ -103,6 +115,7 @@ private:
     bool outlineFound = false;
     OutlineEnds outline;
     int32_t pagesRootNumber = 0;
+    int32_t knownPageCount = -1; // -1: read from the page tree root
 };
 
 #endif

@@ -11,10 +11,18 @@
 #include "Renumbering.h"
 #include "Utf8Paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 MergeJob::MergeJob(const MergeRequest& request, JobConsole& console)
-    : request(request), console(console)
+    : request(request), console(console), first(ownFirst), output(ownOutput)
+{
+}
+
+MergeJob::MergeJob(const MergeRequest& request, JobConsole& console, ListJoinState& list)
+    : request(request), console(console), first(list.started ? list.written : ownFirst),
+      output(list.output), list(&list)
 {
 }
 
@@ -25,15 +33,18 @@ MergeJob::~MergeJob()
 
 void MergeJob::close()
 {
-    output.abandon();
-    first.close();
+    // A list's output and its output so far are the list's to close.
+    if (list == nullptr) {
+        output.abandon();
+    }
+    ownFirst.close();
     second.close();
 }
 
 void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
 {
     openInputs(outputPath, std::move(temporary));
-    findJoinedParts();
+    findJoinedParts(false);
     documentParts.findParts(first, second, output, catalog);
     output.writeHeader(first, second);
     mergeOutlines(first, second, *numbering, output, catalog);
@@ -48,11 +59,90 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
                   first.infoGeneration());
 }
 
-void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
+// The list's first join is the pairwise in-place join but for the pages
+// root's last kids, which later joins add, and the frame, which the list
+// writes at its end (ListJoin). A later join takes the output so far as its
+// first input: its objects stand written, so only what the join changes of
+// them (catalog, outline items) is written again, and the objects the
+// join before added are recorded as written before its duplicates are
+// matched, as the pairwise join records the first input's objects.
+void MergeJob::runListStep()
 {
-    first.open(request.first, request.password);
+    bool continuing = list->started;
+    if (!continuing) {
+        first.open(request.first, request.password);
+    }
     second.open(request.second, request.password);
+    printAppending(std::string());
+    console.printProgress(MergeMessages::Processing);
 
+    findJoinedParts(continuing);
+    documentParts.findParts(first, second, output, catalog);
+    if (continuing) {
+        output.raiseVersionFor(second);
+    } else {
+        output.writeHeader(first, second);
+    }
+    mergeOutlines(first, second, *numbering, output, catalog);
+    catalog.write(first, output);
+    ObjectText pagesRoot;
+    if (continuing) {
+        recordPreviousStep();
+    } else {
+        writeFirstInput(pagesRoot);
+    }
+    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
+    writeSecondInput();
+    PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
+    if (!continuing) {
+        pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+        list->pageCount = first.pageCount();
+        list->root = first.rootNumber();
+        list->rootGeneration = first.rootGeneration();
+        list->info = first.infoNumber();
+        list->infoGeneration = first.infoGeneration();
+    }
+    documentParts.writeJoinedParts(*numbering, output);
+
+    // The list's state changes only once the join is through.
+    if (continuing) {
+        list->laterKids.push_back(kid);
+    }
+    list->pageCount = static_cast<int32_t>(
+        std::min<int64_t>(INT32_MAX, static_cast<int64_t>(list->pageCount) + kid.pageCount));
+    list->pageTree = pageTree;
+    list->toRecord.clear();
+    for (int32_t n : output.stepNumbers()) {
+        if (n >= first.count()) {
+            list->toRecord.push_back(n);
+        }
+    }
+}
+
+// The objects the join before added, recorded as the pairwise join records
+// the first input's objects; those this join has written again already are
+// left out, and the objects written before that it wrote again may no
+// longer stand for others.
+void MergeJob::recordPreviousStep()
+{
+    for (int32_t n : output.stepNumbers()) {
+        if (n < first.count()) {
+            duplicates->revoke(n);
+        }
+    }
+    ObjectText text;
+    for (int32_t n : list->toRecord) {
+        if (output.isPlaced(n) || n == pageTree.firstRoot() || rewritesFirstObject(n) ||
+            !first.readObjectText(n, text) || text.isObjectStream()) {
+            continue;
+        }
+        duplicates->recordWritten(n, text);
+    }
+    list->toRecord.clear();
+}
+
+void MergeJob::printAppending(const std::string& outputPath)
+{
     console.printProgress(MergeMessages::AppendingFile);
     if (request.isInPlace()) {
         console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
@@ -62,6 +152,13 @@ void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
         console.printProgress(
             formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
     }
+}
+
+void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
+{
+    first.open(request.first, request.password);
+    second.open(request.second, request.password);
+    printAppending(outputPath);
 
     if (!temporary) {
         errno = 0;
@@ -80,15 +177,28 @@ void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
 
 // The parts of both documents that the joins edit, found before anything
 // of the inputs is written.
-void MergeJob::findJoinedParts()
+void MergeJob::findJoinedParts(bool continuing)
 {
     if (first.count() < 1 || second.count() < 1) {
         throw CPdfException(formatMessage(MergeMessages::NoPageTree,
                                           (first.count() < 1 ? first : second).path().c_str()));
     }
-    output.startTable(static_cast<size_t>(first.count()) + second.count() - 1);
+    if (continuing) {
+        // The output so far is the first input: its table grows by the second's.
+        output.addObjects(second.count() - 1);
+    } else {
+        output.startTable(static_cast<size_t>(first.count()) + second.count() - 1);
+    }
     numbering = std::make_unique<Renumbering>(first.count(), second.count());
-    duplicates = std::make_unique<DuplicateDetector>(first);
+    if (list == nullptr) {
+        ownDuplicates = std::make_unique<DuplicateDetector>(first);
+        duplicates = ownDuplicates.get();
+    } else {
+        if (!continuing) {
+            list->duplicates = std::make_unique<DuplicateDetector>(first);
+        }
+        duplicates = list->duplicates.get();
+    }
     first.findOutline();
     second.findOutline();
     pageTree.findPageTreeRoots(first, second);

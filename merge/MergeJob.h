@@ -14,6 +14,7 @@
 #include "CatalogEdits.h"
 #include "DocumentPartsJoin.h"
 #include "FileHandle.h"
+#include "ListJoinState.h"
 #include "MergeInput.h"
 #include "MergeOutput.h"
 #include "MergeRequest.h"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <string>
 
-class DuplicateDetector;
 class JobConsole;
 class Renumbering;
 
@@ -30,6 +30,8 @@ class MergeJob
 {
 public:
     MergeJob(const MergeRequest& request, JobConsole& console);
+    // A job of a list (runListStep).
+    MergeJob(const MergeRequest& request, JobConsole& console, ListJoinState& list);
     ~MergeJob();
     MergeJob(const MergeJob&) = delete;
     MergeJob& operator=(const MergeJob&) = delete;
@@ -38,6 +40,14 @@ public:
     // place (a file made for it), else into the path, opened once both
     // inputs are read. Throws CPdfException on any failure.
     void runMerge(const std::string& outputPath, FileHandle temporary);
+
+    // One file of a list appended in place (request.second to the target
+    // request.first) into the list's shared output: the list's first join
+    // reads the target, later ones the output so far. Objects that later
+    // files' joins edit are written as in the pairwise join, except the
+    // first pages root, which the list writes once at its end. Throws
+    // CPdfException; what it wrote is then the list's to take back.
+    void runListStep();
 
     // Closes every file of the job (also done when it goes).
     void close();
@@ -48,7 +58,9 @@ public:
 
 private:
     void openInputs(const std::string& outputPath, FileHandle temporary);
-    void findJoinedParts();
+    void printAppending(const std::string& outputPath);
+    void findJoinedParts(bool continuing);
+    void recordPreviousStep();
     void writeFirstInput(ObjectText& pagesRoot);
     void writeSecondInput();
     void writeJoinedSecondInfo();
@@ -61,14 +73,20 @@ private:
 
     const MergeRequest& request;
     JobConsole& console;
-    MergeInput first;
+    MergeInput ownFirst;
     MergeInput second;
-    MergeOutput output;
+    MergeOutput ownOutput;
+    // The job's own; in a list's joins the list's output, and from its
+    // second join on the output so far as the first input.
+    MergeInput& first;
+    MergeOutput& output;
+    ListJoinState* list = nullptr;
     PageTreeJoin pageTree;
     CatalogEdits catalog;
     DocumentPartsJoin documentParts;
     std::unique_ptr<Renumbering> numbering;
-    std::unique_ptr<DuplicateDetector> duplicates;
+    std::unique_ptr<DuplicateDetector> ownDuplicates;
+    DuplicateDetector* duplicates = nullptr;
     bool openedOutput = false;
 };
 

@@ -68,8 +68,16 @@ void writeDigits(char* field, size_t end, uint64_t value)
 }
 } // namespace
 
+void MergeOutput::rememberEntry(int32_t n)
+{
+    if (inStep && static_cast<size_t>(n) < stepCount) {
+        replacedEntries.emplace_back(n, entries[n]);
+    }
+}
+
 void MergeOutput::place(int32_t n, int32_t generation)
 {
+    rememberEntry(n);
     OutputEntry& entry = entries[n];
     entry.offset = file.position();
     entry.inUse = true;
@@ -78,6 +86,7 @@ void MergeOutput::place(int32_t n, int32_t generation)
 
 void MergeOutput::placeUnused(int32_t n)
 {
+    rememberEntry(n);
     entries[n].offset = file.position();
     entries[n].inUse = false;
 }
@@ -145,7 +154,59 @@ void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
         header += '\n';
     }
     entries[0].offset = file.position();
+    headerVersion = static_cast<signed char>(header[VersionDigitIndex]);
     file.write(header);
+}
+
+void MergeOutput::raiseVersionFor(MergeInput& second)
+{
+    signed char version = versionDigit(second);
+    if (version <= headerVersion) {
+        return;
+    }
+    headerVersion = version;
+    char digit = static_cast<char>(version);
+    file.overwrite(entries[0].offset + VersionDigitIndex, &digit, 1);
+}
+
+void MergeOutput::beginStep()
+{
+    stepStart = file.position();
+    stepCount = entries.size();
+    stepVersion = headerVersion;
+    inStep = true;
+    replacedEntries.clear();
+}
+
+void MergeOutput::undoStep()
+{
+    file.truncate(stepStart);
+    if (headerVersion != stepVersion) {
+        headerVersion = stepVersion;
+        char digit = static_cast<char>(stepVersion);
+        file.overwrite(entries[0].offset + VersionDigitIndex, &digit, 1);
+    }
+    for (auto entry = replacedEntries.rbegin(); entry != replacedEntries.rend(); ++entry) {
+        entries[entry->first] = entry->second;
+    }
+    replacedEntries.clear();
+    entries.resize(stepCount);
+}
+
+std::vector<int32_t> MergeOutput::stepNumbers() const
+{
+    std::vector<int32_t> numbers;
+    numbers.reserve(replacedEntries.size() + entries.size() - stepCount);
+    for (const auto& entry : replacedEntries) {
+        numbers.push_back(entry.first);
+    }
+    // An entry placed twice in the step is listed once.
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (size_t n = stepCount; n < entries.size(); ++n) {
+        numbers.push_back(static_cast<int32_t>(n));
+    }
+    return numbers;
 }
 
 void MergeOutput::finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MergeInput;
@@ -39,7 +40,12 @@ public:
     // it, with the higher version of the two inputs.
     void writeHeader(MergeInput& first, MergeInput& second);
 
-    bool isPlaced(int32_t n) const { return entries[n].offset != OutputEntry::NotPlaced; }
+    // Placed by the join under way: in a list join, the objects of the
+    // files joined before stand in the file but count as not placed yet.
+    bool isPlaced(int32_t n) const
+    {
+        return entries[n].offset != OutputEntry::NotPlaced && entries[n].offset >= stepStart;
+    }
     // Object n's text begins at the current position.
     void place(int32_t n, int32_t generation);
     // Entry n stays free; it records the current position all the same.
@@ -64,6 +70,22 @@ public:
     void finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
     // Closes without reporting anything (after a failure elsewhere).
     void abandon() { file.abandon(); }
+
+    // A list join joins one file after another into this output. beginStep
+    // marks where the next file's join begins; undoStep takes the output
+    // back to the mark (file length and table) after that join failed;
+    // stepNumbers lists the entries the join placed: the objects it added
+    // and those written before that it wrote again. endStep hands the bytes
+    // to the file, where the next join reads them.
+    void beginStep();
+    void undoStep();
+    std::vector<int32_t> stepNumbers() const;
+    void endStep() { file.flush(); }
+    size_t count() const { return entries.size(); }
+    const OutputEntry& entry(int32_t n) const { return entries[n]; }
+    // The header's version digit raised to second's when that is higher, as
+    // writeHeader would make it for the output so far and second.
+    void raiseVersionFor(MergeInput& second);
     const std::string& path() const { return file.path(); }
 
 private:
@@ -71,8 +93,19 @@ private:
     void writeTrailer(uint64_t xrefOffset, int32_t root, int32_t rootGeneration, int32_t info,
                       int32_t infoGeneration);
 
+    void rememberEntry(int32_t n);
+
     OutputFile file;
     std::vector<OutputEntry> entries;
+    signed char headerVersion = 0;
+    // The list join's mark: where the join under way began, the size of the
+    // table then, and the entries below it as they were before the join
+    // placed them again.
+    uint64_t stepStart = 0;
+    size_t stepCount = 0;
+    signed char stepVersion = 0;
+    bool inStep = false;
+    std::vector<std::pair<int32_t, OutputEntry>> replacedEntries;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "CPdfException.h"
+#include "FileSystem.h"
 #include "FormatMessage.h"
 #include "MergeMessages.h"
 
@@ -77,6 +78,43 @@ void OutputFile::writeNumber(int64_t value)
     char digits[24]; // any 64-bit value with its sign
     std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
     write(digits, static_cast<size_t>(written.ptr - digits));
+}
+
+void OutputFile::flush()
+{
+    if (file == nullptr) {
+        fail(EBADF);
+    }
+    flushBuffer();
+    errno = 0;
+    if (std::fflush(file) != 0) {
+        fail(errno != 0 ? errno : EIO);
+    }
+}
+
+void OutputFile::truncate(uint64_t position)
+{
+    flush();
+    int error = FileSystem::truncateAt(file, position);
+    if (error != 0) {
+        fail(error);
+    }
+    written = position;
+}
+
+void OutputFile::overwrite(uint64_t position, const void* bytes, size_t count)
+{
+    flush();
+    int error = FileSystem::seekTo(file, position);
+    if (error == 0 && std::fwrite(bytes, 1, count, file) != count) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (error == 0) {
+        error = FileSystem::seekTo(file, written);
+    }
+    if (error != 0) {
+        fail(error);
+    }
 }
 
 void OutputFile::close()

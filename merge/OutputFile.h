@@ -30,6 +30,15 @@ public:
     // Bytes written so far: the position of the next byte.
     uint64_t position() const { return written + buffer.size(); }
 
+    // Hands every byte written so far to the file, where another handle
+    // reads them (a list join reads back what it wrote).
+    void flush();
+    // Cuts the file back to position bytes (a failed list step undone) and
+    // writes on from there.
+    void truncate(uint64_t position);
+    // Writes count bytes over those at position, which were written before.
+    void overwrite(uint64_t position, const void* bytes, size_t count);
+
     // Flushes and closes; throws when either fails.
     void close();
     // Closes without reporting anything (after a failure elsewhere).

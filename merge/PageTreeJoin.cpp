@@ -8,6 +8,7 @@
 #include "Renumbering.h"
 
 #include <string>
+#include <vector>
 
 using namespace ObjectTextScanner;
 
@@ -22,16 +23,19 @@ bool findIntegerValue(const ObjectText& text, Token& token)
            tokenUnsigned(text.data(), token, value);
 }
 
-// Writes bytes[0, length) with " N G R " put before the "]" at index close.
-void writeWithKid(MergeOutput& output, const char* bytes, size_t length, size_t close,
-                  int32_t number, int32_t generation)
+// Writes bytes[0, length) with " N G R " for each kid put before the "]" at
+// index close.
+void writeWithKids(MergeOutput& output, const char* bytes, size_t length, size_t close,
+                   const std::vector<PageTreeKid>& kids)
 {
     output.write(bytes, close);
     if (close == 0 || bytes[close - 1] != ' ') {
         output.writeText(" ");
     }
-    output.writeReference(number, generation);
-    output.writeText(" ");
+    for (const PageTreeKid& kid : kids) {
+        output.writeReference(kid.number, kid.generation);
+        output.writeText(" ");
+    }
     output.write(bytes + close, length - close);
 }
 } // namespace
@@ -55,13 +59,26 @@ void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
     firstKidsObject = first.referenceIn(firstPagesRoot, "Kids");
 }
 
+PageTreeKid PageTreeJoin::secondRootKid(MergeInput& second, const Renumbering& numbering)
+{
+    return PageTreeKid{numbering.shift() + second.pagesRoot(),
+                       second.entryGeneration(second.pagesRoot()), second.pageCount()};
+}
+
 void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& first,
                                         MergeInput& second, const Renumbering& numbering,
                                         MergeOutput& output)
 {
-    int32_t pageCount2 = second.pageCount();
-    int32_t kidNumber = numbering.shift() + second.pagesRoot();
-    int32_t kidGeneration = second.entryGeneration(second.pagesRoot());
+    writeJoinedRoot(text, first, {secondRootKid(second, numbering)}, output);
+}
+
+void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
+                                   const std::vector<PageTreeKid>& addedKids, MergeOutput& output)
+{
+    int64_t pageCount2 = 0;
+    for (const PageTreeKid& kid : addedKids) {
+        pageCount2 += kid.pageCount;
+    }
 
     CPdfException unusable(formatMessage(MergeMessages::PageTreeRootUnusable, first.path().c_str()));
     if (text.head.firstDictOpen == NotFound) {
@@ -99,8 +116,7 @@ void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& firs
             cursor = count.valueEnd;
         };
         auto writeKid = [&]() {
-            writeWithKid(output, bytes.data() + cursor, kidAt - cursor, kidAt - cursor, kidNumber,
-                         kidGeneration);
+            writeWithKids(output, bytes.data() + cursor, kidAt - cursor, kidAt - cursor, addedKids);
             cursor = kidAt;
         };
         if (countAt != NotFound && (kidAt == NotFound || countAt < kidAt)) {
@@ -145,6 +161,6 @@ void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& firs
             throw unusable;
         }
         output.place(kids.reference.number, other.header.generation);
-        writeWithKid(output, other.bytes.data(), other.size(), close, kidNumber, kidGeneration);
+        writeWithKids(output, other.bytes.data(), other.size(), close, addedKids);
     }
 }

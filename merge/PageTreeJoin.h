@@ -7,6 +7,7 @@
 #define CORVEX_MERGE_PAGETREEJOIN_H
 
 #include <cstdint>
+#include <vector>
 
 class MergeInput;
 class MergeOutput;
@@ -19,6 +20,14 @@ struct ParentLink
     int32_t child = 0; // second-input number of the object that gets it; 0: none
     int32_t parent = 0;
     int32_t parentGeneration = 0;
+};
+
+// A page tree root that the join adds as a kid of the first root.
+struct PageTreeKid
+{
+    int32_t number = 0; // output number
+    int32_t generation = 0;
+    int32_t pageCount = 0;
 };
 
 class PageTreeJoin
@@ -39,6 +48,14 @@ public:
     // indirect count and kids objects changed alike.
     void writeMergedPagesRoot(const ObjectText& text, MergeInput& first, MergeInput& second,
                               const Renumbering& numbering, MergeOutput& output);
+
+    // The second root as the kid it becomes.
+    static PageTreeKid secondRootKid(MergeInput& second, const Renumbering& numbering);
+    // writeMergedPagesRoot for a list join, whose first root is written
+    // once, after the last file, with the roots of all the files after the
+    // first as its last kids, in order, and the sum of their counts added.
+    void writeJoinedRoot(const ObjectText& text, MergeInput& first,
+                         const std::vector<PageTreeKid>& addedKids, MergeOutput& output);
 
 private:
     int32_t firstPagesRoot = 0;

@@ -12,7 +12,7 @@
 // The temporary file of an in-place append lives in the current directory.
 // It is created exclusively, so a file that appears under its name is never
 // overwritten.
-static FileHandle makeTemporaryName(std::string& name)
+FileHandle PdfMerger::makeTemporary(std::string& name)
 {
     FileHandle file(FileSystem::createTemporary(std::string(), name));
     if (!file) {
@@ -36,7 +36,7 @@ bool PdfMerger::appendFiles(const MergeRequest& request)
             return copyFile(request.first, request.second);
         }
         probe.reset();
-        temporary = makeTemporaryName(outputPath);
+        temporary = makeTemporary(outputPath);
     } else {
         outputPath = request.output;
         // Opening the output for writing would empty an input before it is read.
@@ -48,7 +48,7 @@ bool PdfMerger::appendFiles(const MergeRequest& request)
 
     runJob(request, outputPath, std::move(temporary));
 
-    if (request.isInPlace() && !replaceWithTemporary(request.first, outputPath)) {
+    if (request.isInPlace() && !replaceWithTemporary(console, request.first, outputPath)) {
         return false;
     }
     console.printProgress(MergeMessages::Done);
@@ -99,7 +99,8 @@ bool PdfMerger::copyFile(const std::string& destination, const std::string& sour
     return true;
 }
 
-bool PdfMerger::replaceWithTemporary(const std::string& target, const std::string& temporary)
+bool PdfMerger::replaceWithTemporary(JobConsole& console, const std::string& target,
+                                     const std::string& temporary)
 {
     // One step: the target is never missing, even when the replacement fails.
     int error = FileSystem::replaceFile(temporary.c_str(), target.c_str());

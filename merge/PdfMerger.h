@@ -25,9 +25,16 @@ public:
     // without its final line end.
     const std::string& problem() const { return console.problem(); }
 
+    // The in-place form's temporary file, made in the current folder (name
+    // gets its path); throws when none can be made.
+    static FileHandle makeTemporary(std::string& name);
+    // Replaces target by the temporary file in one step; a failure is
+    // reported on console and gives false.
+    static bool replaceWithTemporary(JobConsole& console, const std::string& target,
+                                     const std::string& temporary);
+
 private:
     bool copyFile(const std::string& destination, const std::string& source);
-    bool replaceWithTemporary(const std::string& target, const std::string& temporary);
     void runJob(const MergeRequest& request, const std::string& outputPath, FileHandle temporary);
 
     JobConsole console;

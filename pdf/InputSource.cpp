@@ -89,6 +89,15 @@ int InputSource::open(const char* path)
     return 0;
 }
 
+void InputSource::refresh()
+{
+    forgetBlocks();
+    if (file != nullptr) {
+        seekFile(file, 0, SEEK_END);
+        fileSize = tellFile(file);
+    }
+}
+
 void InputSource::close()
 {
     if (file != nullptr) {

@@ -27,8 +27,11 @@ public:
     int open(const char* path);
     void close();
     bool isOpen() const { return file != nullptr; }
-    // Bytes in the file when it was opened.
+    // Bytes in the file when it was opened (or last refreshed).
     uint64_t size() const { return fileSize; }
+    // Measures the file again and forgets what was read of it: for a file
+    // that another handle has since written on.
+    void refresh();
 
     // Up to count bytes of the file from position on into into; fewer only at
     // the end of the file or on a read error. Leaves no position behind, so

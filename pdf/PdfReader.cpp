@@ -70,6 +70,21 @@ void PdfReader::open(const char* path, const std::string& password)
     isOpen = true;
 }
 
+void PdfReader::openWritten(const char* path)
+{
+    close();
+    int error = input.open(path);
+    if (error != 0) {
+        throw CPdfException(formatMessage(PdfMessages::CantOpenFile, path, error));
+    }
+    PdfObject noDictionary;
+    noDictionary.setNull();
+    window = new FileWindowStream(input, 0, 0, noDictionary, WindowEnd::EndOfFile);
+    xref = new XrefTable();
+    xref->adoptWritten(window);
+    isOpen = true;
+}
+
 void PdfReader::close()
 {
     delete xref;

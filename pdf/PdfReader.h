@@ -27,6 +27,10 @@ public:
     // holding nothing. password is tried on an encrypted file as the owner's
     // and as the user's password; the empty one opens files that ask none.
     void open(const char* path, const std::string& password = std::string());
+    // Opens a file that this process is writing, a list join's output so
+    // far: no cross-reference is read, the caller fills the table
+    // (XrefTable::adoptWritten) and it starts at byte 0.
+    void openWritten(const char* path);
     // Safe on a closed or half-opened reader.
     void close();
 

@@ -106,6 +106,34 @@ void XrefTable::load(FileWindowStream* documentWindow, const std::string& passwo
     dictionary.resolver = this;
 }
 
+void XrefTable::adoptWritten(FileWindowStream* documentWindow)
+{
+    document = documentWindow;
+    headerOffset = 0;
+    fileLength = document->source().size();
+    maxTableSize = INT32_MAX;
+    trailer.setNull();
+}
+
+void XrefTable::setWrittenEntry(int32_t num, int64_t offset, int32_t gen, bool inUse)
+{
+    if (size_t(num) >= entryTable.size()) {
+        entryTable.resize(size_t(num) + 1);
+    }
+    entryTable[num] = XrefEntry{offset, gen, inUse ? XrefEntryKind::InUse : XrefEntryKind::Free};
+    // The new start comes after every start gathered, so the order holds.
+    if (inUse && objectStartsGathered && offset >= 0) {
+        objectStarts.push_back({offset, num, StartState::Unknown});
+        startSkips.push_back(startSkips.size() + 1);
+    }
+}
+
+void XrefTable::writtenUpTo(uint64_t length)
+{
+    fileLength = length;
+    probeBlockStart = -1;
+}
+
 void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
 {
     if (num < 0 || size_t(num) >= entryTable.size() || fetchesInProgress.size() >= kMaxFetchDepth ||

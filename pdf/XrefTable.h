@@ -58,6 +58,14 @@ public:
     // that is not encrypted.
     const DocumentDecryption* decryption() const { return documentDecryption.get(); }
 
+    // The table of a file this process writes (PdfReader::openWritten): no
+    // section is read; the writer sets the entries as it places objects and
+    // tells the new length once the bytes are in the file. Objects so placed
+    // lie in increasing positions, after every object placed before.
+    void adoptWritten(FileWindowStream* documentWindow);
+    void setWrittenEntry(int32_t num, int64_t offset, int32_t gen, bool inUse);
+    void writtenUpTo(uint64_t length);
+
     // out (None) becomes the object, or Null when there is no such object.
     void fetch(int32_t num, int32_t gen, PdfObject& out);
 

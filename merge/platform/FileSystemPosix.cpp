@@ -81,4 +81,20 @@ bool isRegularFile(FILE* file)
     return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+int truncateAt(FILE* file, uint64_t size)
+{
+    if (ftruncate(fileno(file), static_cast<off_t>(size)) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return seekTo(file, size);
+}
+
+int seekTo(FILE* file, uint64_t offset)
+{
+    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
 } // namespace FileSystem

@@ -155,4 +155,21 @@ bool isRegularFile(FILE* file)
     return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
+int seekTo(FILE* file, uint64_t offset)
+{
+    if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+int truncateAt(FILE* file, uint64_t size)
+{
+    int error = _chsize_s(_fileno(file), static_cast<__int64>(size));
+    if (error != 0) {
+        return error;
+    }
+    return seekTo(file, size);
+}
+
 } // namespace FileSystem

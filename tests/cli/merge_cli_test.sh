@@ -75,6 +75,10 @@ check "list pages" 3 "$(pages listed.pdf)"
 printf 'a.pdf\nmissing.pdf\nb.pdf\n' > stop.txt
 run --quiet --append stop.txt stopped.pdf
 check "list stops" "1:Can't open file: 'missing.pdf', err no: 2:1" "$status:$err:$(pages stopped.pdf)"
+printf 'a.pdf\nb.pdf\nc.pdf\nmissing.pdf\nb.pdf\n' > late-stop.txt
+run --quiet --append late-stop.txt late-stopped.pdf
+check "list stops after joins" "1:Can't open file: 'missing.pdf', err no: 2:3" \
+    "$status:$err:$(pages late-stopped.pdf)"
 : > empty.txt
 run --quiet --append empty.txt untouched.pdf
 check "empty list" "0:" "$status:$(ls untouched.pdf 2>/dev/null)"
