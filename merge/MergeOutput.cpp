@@ -4,6 +4,7 @@
 #include "FormatMessage.h"
 #include "MergeInput.h"
 #include "MergeMessages.h"
+#include "ObjectText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,18 +69,34 @@ void writeDigits(char* field, size_t end, uint64_t value)
 }
 } // namespace
 
+uint64_t MergeOutput::entryOffset() const
+{
+    uint64_t offset = file.position();
+    if (offset > LargestEntryOffset) {
+        throw CPdfException(formatMessage(MergeMessages::OutputTooLarge, file.path().c_str()));
+    }
+    return offset;
+}
+
 void MergeOutput::place(int32_t n, int32_t generation)
 {
     OutputEntry& entry = entries[n];
-    entry.offset = file.position();
+    entry.offset = entryOffset();
     entry.inUse = true;
     entry.generation = generation;
 }
 
 void MergeOutput::placeUnused(int32_t n)
 {
-    entries[n].offset = file.position();
+    entries[n].offset = entryOffset();
     entries[n].inUse = false;
+}
+
+void MergeOutput::writeObjectText(const ObjectText& text, size_t from)
+{
+    text.forEachPiece(from, [this](const uint8_t* piece, size_t length) {
+        file.writeBlock(piece, length);
+    });
 }
 
 int32_t MergeOutput::addObjects(int32_t count)
