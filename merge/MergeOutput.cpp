@@ -94,9 +94,8 @@ void MergeOutput::placeUnused(int32_t n)
 
 void MergeOutput::writeObjectText(const ObjectText& text, size_t from)
 {
-    text.forEachPiece(from, [this](const uint8_t* piece, size_t length) {
-        file.writeBlock(piece, length);
-    });
+    text.forEachPiece(
+        from, [this](const uint8_t* piece, size_t length) { file.writeBlock(piece, length); });
 }
 
 int32_t MergeOutput::addObjects(int32_t count)
