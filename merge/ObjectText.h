@@ -24,7 +24,7 @@ class InputSource;
 // Whether a text read may leave a long stream's data in the input file.
 enum class StreamData
 {
-    InMemory, // the whole text in bytes (for those who edit or scan all of it)
+    InMemory,      // the whole text in bytes (for those who edit or scan all of it)
     MayStayInFile, // a long stream's data left in the input (DataInFile)
 };
 
