@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
-#   bash bench/run.sh [RUNS] [pairs|lists|all]   (default 5 runs per tool and case, all)
+#   bash bench/run.sh [RUNS] [pairs|lists|big|all]   (default 5 runs per tool and case, all)
 # Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
 # of big-b that opens without a password (big-b-aes.pdf) and, for a pair full
 # of named destinations, form fields and page labels, make-names-pair.py (once,
@@ -16,6 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-5}"
 parts="${2:-all}"
+wants() { [ "$parts" = all ] || [ "$parts" = "$1" ]; }
 inputs="$root/build/bench-inputs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -32,13 +33,13 @@ for tool in qpdf pdfunite mutool; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
 done
 
-if [ "$parts" != lists ] && [ ! -f "$inputs/big-b.pdf" ]; then
+if wants pairs && [ ! -f "$inputs/big-b.pdf" ]; then
     bash "$root/tests/corpus/make-bench-inputs.sh" "$inputs" >/dev/null
 fi
-if [ "$parts" != lists ] && [ ! -f "$inputs/names-b.pdf" ]; then
+if wants pairs && [ ! -f "$inputs/names-b.pdf" ]; then
     python3 "$root/bench/make-names-pair.py" "$inputs"
 fi
-if [ "$parts" != lists ] && [ ! -f "$inputs/big-b-aes.pdf" ]; then
+if wants pairs && [ ! -f "$inputs/big-b-aes.pdf" ]; then
     qpdf --encrypt "" owner 256 -- "$inputs/big-b.pdf" "$inputs/big-b-aes.pdf"
 fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
@@ -176,12 +177,53 @@ report_growth() {
     }' "$1" | sort -k4 -n
 }
 
-if [ "$parts" != lists ]; then
+# Inputs past 2 GiB: a generated 2.5 GiB file (mostly one stream of zeros,
+# a hole on disk) joined with a small one, as first and as second input,
+# against two small files; corvex only. Memory must stay that of the small
+# join (under 32 MiB), the time that of reading the file once or twice.
+run_big() {
+    generator="$root/tests/bigfiles/make-big-pdf.py"
+    python3 "$generator" "$work/small-a.pdf" 20000 SMALLA
+    python3 "$generator" "$work/small-b.pdf" 20000 SMALLB
+    python3 "$generator" "$work/big.pdf" $((5 * 1024 * 1024 * 1024 / 2)) BIG --indirect-length
+    big_pairs=("small-a small-b" "big small-b" "small-a big")
+    : > "$work/big-results"
+    for ((r = 1; r <= runs; r++)); do
+        for pair in "${big_pairs[@]}"; do
+            set -- $pair
+            rm -f "$work/out.pdf"
+            /usr/bin/time -f "%e %M" -o "$work/time" "$corvex" --quiet "$work/$1.pdf" "$work/$2.pdf" \
+                "$work/out.pdf" >/dev/null 2>&1 || { echo "corvex failed on $1 + $2" >&2; exit 1; }
+            read -r seconds kilobytes < <(tail -1 "$work/time")
+            echo "$1+$2 $seconds $kilobytes" >> "$work/big-results"
+        done
+    done
+    rm -f "$work/big.pdf" "$work/out.pdf"
+    awk -v runs="$runs" '
+    function median(list, n,    i, j, t, a) {
+        n = split(list, a, " ")
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    { times[$1] = times[$1] " " $2; rss[$1] = rss[$1] " " $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+    END {
+        printf "\n%-30s %9s %10s\n", "pair (big: 2.5 GiB)", "median s", "peak MiB"
+        for (p = 1; p <= n; p++) {
+            printf "%-30s %9.2f %10.1f\n", order[p], median(times[order[p]]), median(rss[order[p]]) / 1024
+        }
+        printf "(%d runs each)\n", runs
+    }' "$work/big-results"
+}
+
+if wants pairs; then
     run_pairs
     report "$work/results"
 fi
-if [ "$parts" != pairs ]; then
+if wants lists; then
     run_lists
     report "$work/list-results"
     report_growth "$work/list-results"
+fi
+if wants big; then
+    run_big
 fi

@@ -32,8 +32,10 @@ void DuplicateDetector::recordWritten(int32_t number, const ObjectText& text)
 
 void DuplicateDetector::addFingerprint(int32_t number, const ObjectText& text)
 {
-    size_t from = text.bodyStart();
-    TextFingerprint fingerprint = TextFingerprint::of(text.data() + from, text.size() - from);
+    TextFingerprint fingerprint;
+    text.forEachPiece(text.bodyStart(), [&fingerprint](const uint8_t* piece, size_t length) {
+        fingerprint.append(piece, length);
+    });
     fingerprints.add(fingerprint.count, fingerprint.crc, text.header.generation, fingerprint.length,
                      number);
 }
@@ -51,7 +53,8 @@ void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t gene
     // their texts read again are the texts written.
     ObjectText text;
     for (int32_t n : numbers) {
-        if (revoked.count(n) == 0 && first->readObjectText(n, text)) {
+        if (revoked.count(n) == 0 &&
+            first->readObjectText(n, text, nullptr, StreamData::MayStayInFile)) {
             addFingerprint(n, text);
         }
     }

@@ -41,6 +41,45 @@ bool hasExclusion(const uint8_t* text, size_t from, size_t end)
     }
     return false;
 }
+
+// The longest text looked for; a piece keeps this many bytes but one of the
+// piece before it, so that a text across two pieces is found.
+constexpr size_t LongestSearched = 10; // "/FontFile2"
+
+// What summarise looks for in a body, and the fingerprint of its tail (the
+// text from tailFrom on), taken in one pass over a text whose stream data
+// is in the file.
+struct BodyScan
+{
+    bool excluded = false;
+    bool annotParent = false;
+    TextFingerprint tail;
+};
+
+BodyScan scanBodyInPieces(const ObjectText& text, size_t from, size_t tailFrom)
+{
+    BodyScan scan;
+    std::vector<uint8_t> window;
+    uint64_t consumed = 0;
+    size_t tailSkip = tailFrom - from;
+    text.forEachPiece(from, [&](const uint8_t* piece, size_t length) {
+        if (consumed + length > tailSkip) {
+            size_t skip = consumed < tailSkip ? static_cast<size_t>(tailSkip - consumed) : 0;
+            scan.tail.append(piece + skip, length - skip);
+        }
+        consumed += length;
+        if (scan.excluded && scan.annotParent) {
+            return;
+        }
+        size_t kept = std::min(window.size(), LongestSearched - 1);
+        window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(kept));
+        window.insert(window.end(), piece, piece + length);
+        scan.excluded = scan.excluded || hasExclusion(window.data(), 0, window.size());
+        scan.annotParent =
+            scan.annotParent || findInText(window.data(), 0, window.size(), "Annot") != 0;
+    });
+    return scan;
+}
 } // namespace
 
 void DuplicateDetector::summarise(int32_t n, const ObjectText& text, JobConsole& console)
@@ -60,9 +99,11 @@ void DuplicateDetector::summarise(int32_t n, const ObjectText& text, JobConsole&
     size_t end = text.size();
     // The exclusions and the annotation count as two searches toward the progress dots.
     console.countSearch();
-    summary.excluded = hasExclusion(bytes, from, end);
     console.countSearch();
-    summary.annotParent = findInText(bytes, from, end, "Annot") != 0;
+    if (!text.hasDataInFile()) {
+        summary.excluded = hasExclusion(bytes, from, end);
+        summary.annotParent = findInText(bytes, from, end, "Annot") != 0;
+    }
     summary.firstReference = static_cast<uint32_t>(summaryReferences.size());
     size_t cursor = from;
     for (const Reference& reference : text.head.references) {
@@ -77,7 +118,15 @@ void DuplicateDetector::summarise(int32_t n, const ObjectText& text, JobConsole&
     }
     summary.referenceCount =
         static_cast<uint32_t>(summaryReferences.size()) - summary.firstReference;
-    summary.tail = TextFingerprint::of(bytes + cursor, end - cursor);
+    if (!text.hasDataInFile()) {
+        summary.tail = TextFingerprint::of(bytes + cursor, end - cursor);
+        return;
+    }
+    // The references stand before the stream data: so does the tail's start.
+    BodyScan scan = scanBodyInPieces(text, from, cursor);
+    summary.excluded = scan.excluded;
+    summary.annotParent = scan.annotParent;
+    summary.tail = scan.tail;
 }
 
 void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& console)
@@ -115,7 +164,7 @@ void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& cons
     });
     ObjectText text;
     for (int32_t n : order) {
-        if (input.readObjectText(n, text, &writtenBodyLengths)) {
+        if (input.readObjectText(n, text, &writtenBodyLengths, StreamData::MayStayInFile)) {
             summarise(n, text, console);
         }
     }

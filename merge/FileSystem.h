@@ -36,6 +36,12 @@ int replaceFile(const char* source, const char* target);
 // True when the open file is a plain file (not a device, pipe or terminal).
 bool isRegularFile(FILE* file);
 
+// Moves the write position of file count bytes on, leaving a hole that
+// reads as zeros, where that is safe: a plain file not opened for appending,
+// on a platform whose files keep such holes unwritten. false (nothing done)
+// otherwise, and the caller writes the zeros.
+bool skipForward(FILE* file, uint64_t count);
+
 // Copies the rest of source into destination, which was made for the copy:
 // both are closed, and destination (its path given) is removed when the copy
 // fails. Returns 0, or the C library's error number of the failure.

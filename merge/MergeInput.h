@@ -88,8 +88,11 @@ public:
     // its offset, no end before the next object, an encrypted object that
     // cannot be decrypted, or an encrypted input's cross-reference stream.
     // With neededBodies, a stream without references whose body length is
-    // not in it is read up to its data only (ObjectText::bodySkipped).
-    bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr);
+    // not in it is read up to its data only (ObjectText::bodySkipped). With
+    // StreamData::MayStayInFile, a long stream's data of an input that is not
+    // encrypted stays in the file (ObjectText::dataInFile).
+    bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr,
+                        StreamData streamData = StreamData::InMemory);
 
     // The first bytes of the file from position on (for the header).
     std::string readBytes(uint64_t position, size_t count);
@@ -97,7 +100,9 @@ public:
 
 private:
     bool readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
-                       const BodyLengths* neededBodies);
+                       const BodyLengths* neededBodies, StreamData streamData);
+    void leaveDataInFile(ObjectText& text, uint64_t position, size_t dataStart,
+                         uint64_t endobjPosition, uint64_t end);
     bool readCompressedText(int32_t n, ObjectText& text);
     int64_t streamLength(const ObjectTextScanner::Head& head);
     // Whether a text of this body length cannot repeat a written object

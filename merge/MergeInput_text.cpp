@@ -19,9 +19,13 @@ constexpr char Endobj[] = "endobj";
 constexpr uint64_t EndobjLastByte = sizeof Endobj - 2;
 // A text ends with "endobj" and the one byte after it (its end of line).
 constexpr uint64_t EndobjWithLineEnd = sizeof Endobj;
+// Stream data (with what follows it up to "endobj") of this many bytes or
+// more is left in the file when the reader of a text allows it.
+constexpr uint64_t InFileDataLength = 1024 * 1024;
 } // namespace
 
-bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies)
+bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies,
+                                StreamData streamData)
 {
     text.clear();
     if (n <= 0 || n >= count()) {
@@ -42,10 +46,11 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
         uint64_t limit = std::min<uint64_t>(
             static_cast<uint64_t>(table->objectEnd(static_cast<int64_t>(position))), fileSize());
         if (table->decryption() == nullptr) {
-            if (readInUseText(n, position, limit, text, neededBodies)) {
+            if (readInUseText(n, position, limit, text, neededBodies, streamData)) {
                 return true;
             }
-        } else if (readInUseText(n, position, limit, text, nullptr) && decryptText(text)) {
+        } else if (readInUseText(n, position, limit, text, nullptr, StreamData::InMemory) &&
+                   decryptText(text)) {
             // Only the text written tells its body length.
             skipUnneededBody(text, neededBodies);
             return true;
@@ -99,7 +104,7 @@ int64_t MergeInput::streamLength(const Head& head)
 // skipped by its /Length when that leads to "endstream"; otherwise the
 // first "endobj" after the data's start ends the object.
 bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
-                               const BodyLengths* neededBodies)
+                               const BodyLengths* neededBodies, StreamData streamData)
 {
     if (position >= limit) {
         return false;
@@ -136,13 +141,14 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
     }
     const Head& head = text.head;
     uint64_t endobjPosition; // absolute position of the "e" of "endobj"
+    size_t dataStart = NotFound;
     if (head.endobjBegin != NotFound) {
         endobjPosition = position + head.endobjBegin;
     } else if (head.streamEnd != NotFound) {
         if (text.size() < head.streamEnd + 2) {
             raw.read(position + text.size(), head.streamEnd + 2 - text.size(), text.bytes);
         }
-        size_t dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
+        dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
         int64_t length = streamLength(head);
         endobjPosition = InputSource::NotFound;
         if (length >= 0 && dataStart <= available &&
@@ -173,22 +179,46 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
         return false;
     }
     uint64_t end = std::min<uint64_t>(endobjPosition + EndobjWithLineEnd, raw.size());
-    size_t total = static_cast<size_t>(end - position);
+    uint64_t total = end - position;
     uint64_t bodyLength = total - std::min<uint64_t>(text.header.objEnd + 1, total);
     if (isUnneededBody(text, bodyLength, neededBodies)) {
         text.bytes.resize(std::min(text.bytes.size(), head.streamEnd));
         text.bodySkipped = true;
         return true;
     }
-    if (text.size() < total) {
-        raw.read(position + text.size(), total - text.size(), text.bytes);
+    if (streamData == StreamData::MayStayInFile && dataStart != NotFound &&
+        endobjPosition - position >= dataStart + InFileDataLength) {
+        leaveDataInFile(text, position, dataStart, endobjPosition, end);
+        return true;
     }
-    text.bytes.resize(std::min(total, text.bytes.size()));
+    if (total > SIZE_MAX) {
+        return false; // more than memory can hold
+    }
+    if (text.size() < total) {
+        raw.read(position + text.size(), static_cast<size_t>(total - text.size()), text.bytes);
+    }
+    text.bytes.resize(static_cast<size_t>(std::min<uint64_t>(total, text.bytes.size())));
     if (head.endobjBegin == NotFound) {
         // The scan stopped at "stream"; the rest of the text is stream data.
         text.head.endobjBegin = static_cast<size_t>(endobjPosition - position);
     }
     return true;
+}
+
+// The text keeps its head (up to the stream's data, which starts at
+// dataStart in the text) and gets its end from "endobj" on; the bytes
+// between stay in the file. position: where the text starts in the file.
+void MergeInput::leaveDataInFile(ObjectText& text, uint64_t position, size_t dataStart,
+                                 uint64_t endobjPosition, uint64_t end)
+{
+    InputSource& raw = reader.source();
+    text.bytes.resize(dataStart);
+    raw.read(endobjPosition, static_cast<size_t>(end - endobjPosition), text.bytes);
+    text.head.endobjBegin = dataStart;
+    text.dataInFile.source = &raw;
+    text.dataInFile.fileOffset = position + dataStart;
+    text.dataInFile.fileLength = endobjPosition - (position + dataStart);
+    text.dataInFile.dataAt = dataStart;
 }
 
 // A stream without references can only repeat a written object of the same

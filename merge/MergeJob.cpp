@@ -214,7 +214,11 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
         }
         output.placeUnused(n);
         // The output is not encrypted: the encryption dictionary is left out.
-        if (n == first.encryptionDictionaryNumber() || !first.readObjectText(n, text)) {
+        // The page tree root is edited whole when it is written.
+        StreamData streamData =
+            n == pageTree.firstRoot() ? StreamData::InMemory : StreamData::MayStayInFile;
+        if (n == first.encryptionDictionaryNumber() ||
+            !first.readObjectText(n, text, nullptr, streamData)) {
             continue;
         }
         if (n == pageTree.firstRoot()) {
@@ -228,7 +232,7 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
             continue;
         }
         output.place(n, text.header.generation);
-        output.write(text.bytes);
+        output.writeObjectText(text);
         if (!rewritesFirstObject(n)) {
             duplicates->recordWritten(n, text);
         }
@@ -254,7 +258,8 @@ void MergeJob::writeSecondInput()
             n == second.encryptionDictionaryNumber() || numbering->isReplaced(n)) {
             continue;
         }
-        if (!second.readObjectText(n, text) || isObjectStream(text)) {
+        if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile) ||
+            isObjectStream(text)) {
             continue;
         }
         console.countSearch();
@@ -280,7 +285,8 @@ void MergeJob::writeJoinedSecondInfo()
         return;
     }
     ObjectText text;
-    if (!second.readObjectText(n, text) || isObjectStream(text)) {
+    if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile) ||
+        isObjectStream(text)) {
         return;
     }
     copySecondObject(text, n);

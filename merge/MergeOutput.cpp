@@ -4,6 +4,7 @@
 #include "FormatMessage.h"
 #include "MergeInput.h"
 #include "MergeMessages.h"
+#include "ObjectText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,11 +76,20 @@ void MergeOutput::rememberEntry(int32_t n)
     }
 }
 
+uint64_t MergeOutput::entryOffset() const
+{
+    uint64_t offset = file.position();
+    if (offset > LargestEntryOffset) {
+        throw CPdfException(formatMessage(MergeMessages::OutputTooLarge, file.path().c_str()));
+    }
+    return offset;
+}
+
 void MergeOutput::place(int32_t n, int32_t generation)
 {
     rememberEntry(n);
     OutputEntry& entry = entries[n];
-    entry.offset = file.position();
+    entry.offset = entryOffset();
     entry.inUse = true;
     entry.generation = generation;
 }
@@ -87,8 +97,14 @@ void MergeOutput::place(int32_t n, int32_t generation)
 void MergeOutput::placeUnused(int32_t n)
 {
     rememberEntry(n);
-    entries[n].offset = file.position();
+    entries[n].offset = entryOffset();
     entries[n].inUse = false;
+}
+
+void MergeOutput::writeObjectText(const ObjectText& text, size_t from)
+{
+    text.forEachPiece(
+        from, [this](const uint8_t* piece, size_t length) { file.writeBlock(piece, length); });
 }
 
 int32_t MergeOutput::addObjects(int32_t count)

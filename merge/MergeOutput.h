@@ -14,6 +14,7 @@
 #include <vector>
 
 class MergeInput;
+struct ObjectText;
 
 // One entry of the output cross-reference table.
 struct OutputEntry
@@ -46,7 +47,9 @@ public:
     {
         return entries[n].offset != OutputEntry::NotPlaced && entries[n].offset >= stepStart;
     }
-    // Object n's text begins at the current position.
+    // Object n's text begins at the current position. Both throw when that
+    // lies beyond what an entry of the table can hold, so that a job stops
+    // as soon as its output is known to fail.
     void place(int32_t n, int32_t generation);
     // Entry n stays free; it records the current position all the same.
     void placeUnused(int32_t n);
@@ -55,6 +58,9 @@ public:
     void write(const void* bytes, size_t count) { file.write(bytes, count); }
     void write(const std::string& bytes) { file.write(bytes); }
     void writeText(const char* text) { file.writeText(text); }
+    // An object's text from text.bytes[from] on, its stream data left in the
+    // input copied block by block.
+    void writeObjectText(const ObjectText& text, size_t from = 0);
     void writeNumber(int64_t value) { file.writeNumber(value); }
     // "N G R".
     void writeReference(int64_t number, int32_t generation);
@@ -89,6 +95,8 @@ public:
     const std::string& path() const { return file.path(); }
 
 private:
+    // The current position, which an entry is to hold.
+    uint64_t entryOffset() const;
     void writeXrefTable();
     void writeTrailer(uint64_t xrefOffset, int32_t root, int32_t rootGeneration, int32_t info,
                       int32_t infoGeneration);

@@ -7,6 +7,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+
+namespace {
+bool allZeros(const uint8_t* bytes, size_t count)
+{
+    return count > 0 && bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0;
+}
+} // namespace
 
 OutputFile::~OutputFile()
 {
@@ -19,6 +27,7 @@ void OutputFile::adopt(FILE* opened, const std::string& path)
     file = opened;
     filePath = path;
     written = 0;
+    endsInHole = false;
     buffer.clear();
     buffer.reserve(BufferSize);
     // Our own buffer does the collecting; a second one in stdio would only copy.
@@ -43,6 +52,7 @@ void OutputFile::flushBuffer()
         fail(errno != 0 ? errno : EIO);
     }
     written += done;
+    endsInHole = false;
     buffer.clear();
 }
 
@@ -63,9 +73,24 @@ void OutputFile::write(const void* bytes, size_t count)
             fail(errno != 0 ? errno : EIO);
         }
         written += done;
+        endsInHole = false;
         return;
     }
     buffer.append(static_cast<const char*>(bytes), count);
+}
+
+void OutputFile::writeBlock(const void* bytes, size_t count)
+{
+    if (file != nullptr && count >= ShortestHole &&
+        allZeros(static_cast<const uint8_t*>(bytes), count)) {
+        flushBuffer();
+        if (FileSystem::skipForward(file, count)) {
+            written += count;
+            endsInHole = true;
+            return;
+        }
+    }
+    write(bytes, count);
 }
 
 void OutputFile::writeText(const char* text)
@@ -123,6 +148,15 @@ void OutputFile::close()
         return;
     }
     flushBuffer();
+    if (endsInHole) {
+        // A hole at the end is no part of the file until a byte follows it.
+        static const char zero = 0;
+        errno = 0;
+        if (std::fseek(file, -1, SEEK_CUR) != 0 || std::fwrite(&zero, 1, 1, file) != 1) {
+            fail(errno != 0 ? errno : EIO);
+        }
+        endsInHole = false;
+    }
     errno = 0;
     if (std::fflush(file) != 0) {
         fail(errno != 0 ? errno : EIO);

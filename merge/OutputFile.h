@@ -24,6 +24,10 @@ public:
 
     void write(const void* bytes, size_t count);
     void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+    // A block of copied data. A long one of zeros only may become a hole
+    // (FileSystem::skipForward), so that a sparse input gives a sparse
+    // output and a long run of zeros costs no writing.
+    void writeBlock(const void* bytes, size_t count);
     void writeText(const char* text);
     // Decimal, no leading zeros, a minus sign when negative.
     void writeNumber(int64_t value);
@@ -47,6 +51,9 @@ public:
 private:
     // Buffer size: large writes, few system calls.
     static constexpr size_t BufferSize = 256 * 1024;
+    // Zeros shorter than this are written: a hole saves nothing below a few
+    // file system blocks.
+    static constexpr size_t ShortestHole = 64 * 1024;
 
     void flushBuffer();
     [[noreturn]] void fail(int errorNumber);
@@ -55,6 +62,8 @@ private:
     std::string filePath;
     std::string buffer;
     uint64_t written = 0;
+    // The file ends in a hole: its size is set when it is closed.
+    bool endsInHole = false;
 };
 
 #endif

@@ -67,8 +67,13 @@ void copyRenumbered(const ObjectText& text, int32_t n, const Renumbering& number
     if (n == parent.child && text.head.firstDictOpen != NotFound) {
         parentAt = text.head.firstDictOpen + 2;
     }
-    writeEdited(bytes, text.header.numberEnd, text.size(), text.head.references, numbering, edits,
+    // References, edits and the parent link all lie before the stream data.
+    size_t editedEnd = text.hasDataInFile() ? text.dataInFile.dataAt : text.size();
+    writeEdited(bytes, text.header.numberEnd, editedEnd, text.head.references, numbering, edits,
                 parentAt, parent, output);
+    if (text.hasDataInFile()) {
+        output.writeObjectText(text, editedEnd);
+    }
 }
 
 void writeRenumberedValue(std::string_view value, const Renumbering& numbering, MergeOutput& output,

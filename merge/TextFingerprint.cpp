@@ -9,6 +9,9 @@ namespace {
 // chunk finds it still in the cache.
 constexpr size_t ChunkSize = 16 * 1024;
 
+// zlib takes the length of a joined piece as a long, 32 bits on Windows.
+constexpr uint64_t LongestJoinStep = 1ULL << 30;
+
 uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
 {
     // Joining is linear in first, so a zero first (nothing before, or a text
@@ -20,7 +23,21 @@ uint32_t crcJoin(uint32_t first, uint32_t second, uint64_t secondLength)
     if (secondLength == 0) {
         return first;
     }
-    return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+    // Joining shifts first by the length and adds second: a long shift is
+    // made in steps (joining zero CRCs), the last step adding second.
+    uLong shifted = first;
+    while (secondLength > LongestJoinStep) {
+        shifted = crc32_combine(shifted, 0, static_cast<z_off_t>(LongestJoinStep));
+        secondLength -= LongestJoinStep;
+    }
+    return static_cast<uint32_t>(
+        crc32_combine(shifted, second, static_cast<z_off_t>(secondLength)));
+}
+
+// Counts add modulo 2^32, so that a text past 2 GiB gets a defined count.
+int32_t addCounts(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 // Marks with its high bit every byte of word that equals the byte in pattern.
@@ -35,29 +52,26 @@ uint64_t equalBytes(uint64_t word, uint64_t pattern)
 TextFingerprint TextFingerprint::of(const uint8_t* text, size_t length)
 {
     TextFingerprint fingerprint;
-    uLong sum = crc32(0L, Z_NULL, 0);
-    for (size_t done = 0; done < length; done += ChunkSize) {
-        size_t piece = std::min(ChunkSize, length - done);
-        fingerprint.count += countSignificant(text + done, piece);
-        sum = crc32(sum, text + done, static_cast<uInt>(piece));
-    }
-    fingerprint.crc = static_cast<uint32_t>(sum);
-    fingerprint.length = length;
+    fingerprint.append(text, length);
     return fingerprint;
 }
 
 void TextFingerprint::append(const TextFingerprint& next)
 {
     crc = crcJoin(crc, next.crc, next.length);
-    count += next.count;
+    count = addCounts(count, next.count);
     length += next.length;
 }
 
-void TextFingerprint::append(const char* text, size_t textLength)
+void TextFingerprint::append(const uint8_t* text, size_t textLength)
 {
-    crc = static_cast<uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(textLength)));
-    count += countSignificant(reinterpret_cast<const uint8_t*>(text), textLength);
+    uLong sum = crc;
+    for (size_t done = 0; done < textLength; done += ChunkSize) {
+        size_t piece = std::min(ChunkSize, textLength - done);
+        count = addCounts(count, countSignificant(text + done, piece));
+        sum = crc32(sum, text + done, static_cast<uInt>(piece));
+    }
+    crc = static_cast<uint32_t>(sum);
     length += textLength;
 }
 

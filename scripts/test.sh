@@ -17,7 +17,9 @@ ctest --test-dir build/native --output-on-failure -j "$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVEX_SANITIZE=ON -DCORVEX_TESTS=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+# The files of gigabytes (label bigfiles) are left out: under the sanitizers their
+# copying takes too long, and the same copy code runs in the smaller tests.
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE bigfiles
 
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCORVEX_TSAN=ON -DCORVEX_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target corvexthreads_tests

@@ -26,6 +26,18 @@ FILE* createExclusive(const char* path)
     return file;
 }
 
+bool skipForward(FILE* file, uint64_t count)
+{
+    int descriptor = fileno(file);
+    int flags = fcntl(descriptor, F_GETFL);
+    // Appending writes would land at the end whatever the position.
+    if (flags < 0 || (flags & O_APPEND) != 0 || !isRegularFile(file) ||
+        count > static_cast<uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
+}
+
 bool sameFile(const char* first, const char* second)
 {
     struct stat a, b;

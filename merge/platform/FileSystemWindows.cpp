@@ -149,6 +149,14 @@ int replaceFile(const char* source, const char* target)
     return 0;
 }
 
+// Plain writes: a file without the sparse attribute would get its zeros
+// written by the system all the same, and the attribute is not worth its
+// cost for the rare long run of zeros.
+bool skipForward(FILE*, uint64_t)
+{
+    return false;
+}
+
 bool isRegularFile(FILE* file)
 {
     struct _stat64 status;
