@@ -68,8 +68,11 @@ public:
     // none that the join can use (none, beyond the table, or itself).
     int32_t findPagesRoot();
     int32_t pagesRoot() const { return pagesRootNumber; }
-    // The page count of the page tree root (/Count resolved), 0 when unknown.
-    int32_t pageCount();
+    // The page count of the page tree root: its /Count resolved, or 1 for a
+    // root that is a page itself; -1 when it has none that is a page count
+    // (not an integer, negative, or beyond 32 bits: no file holds so many
+    // pages, and a sum of such counts would no longer be one).
+    int64_t pageCount();
 
     // The text of object n as it is written (MergeInput_text.cpp); false
     // when there is none: free, beyond the table, no header of its own at

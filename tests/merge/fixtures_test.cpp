@@ -13,13 +13,18 @@ using namespace MergeTest;
 
 namespace {
 
+// The job's result for two fixtures: "" when it is done.
+std::string joinResult(const std::string& first, const std::string& second, const std::string& out)
+{
+    JobRunner core;
+    core.setQuiet(true);
+    return core.getCorvexFile(fixture(first), fixture(second), out);
+}
+
 std::string mergeFixtures(const std::string& first, const std::string& second, const TempDir& dir)
 {
     std::string out = dir.file("out.pdf");
-    JobRunner core;
-    core.setQuiet(true);
-    std::string result = core.getCorvexFile(fixture(first), fixture(second), out);
-    EXPECT_EQ(result, "");
+    EXPECT_EQ(joinResult(first, second, out), "") << first << " + " << second;
     return out;
 }
 
@@ -247,6 +252,41 @@ TEST_F(MendedFaults, RewrittenCountObjectStandsForNothing)
     Output output(out);
     EXPECT_NE(output.text(7).find("obj\n2\n"), std::string::npos);
     EXPECT_EQ(pageCount(out), 2);
+}
+
+// Faults found on real files.
+
+// A page tree root that cannot be read, or whose /Count is no page count,
+// fails the job on either side: the second input's pages were lost, or the
+// joined count wrong, while the job reported success.
+TEST_F(MendedFaults, UnusablePageTreeRootsFailTheJob)
+{
+    const std::string unusable = "Page tree root has no Kids array or Count to join to: '";
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* blamed;
+    };
+    const std::vector<Case> cases = {
+        {"plain-a.pdf", "pages-root-missing.pdf", "pages-root-missing.pdf"},
+        {"pages-root-missing.pdf", "plain-b.pdf", "pages-root-missing.pdf"},
+        {"plain-a.pdf", "count-beyond-32-bits.pdf", "count-beyond-32-bits.pdf"},
+        {"count-beyond-32-bits.pdf", "plain-b.pdf", "count-beyond-32-bits.pdf"},
+    };
+    for (const Case& c : cases) {
+        std::string out = dir.file("out.pdf");
+        EXPECT_EQ(joinResult(c.first, c.second, out), unusable + fixture(c.blamed) + "'")
+            << c.first << " + " << c.second;
+        EXPECT_FALSE(exists(out)) << c.first << " + " << c.second;
+    }
+}
+
+// Two counts of 32 bits add up beyond 32 bits without wrapping.
+TEST_F(MendedFaults, PageCountsAreAddedIn64Bits)
+{
+    std::string out = mergeFixtures("count-largest.pdf", "count-largest.pdf", dir);
+    EXPECT_NE(Output(out).text(2).find("/Count 4294967294 "), std::string::npos);
 }
 
 } // namespace
