@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace MergeTest;
 
 namespace {
@@ -287,6 +289,28 @@ TEST_F(MendedFaults, PageCountsAreAddedIn64Bits)
 {
     std::string out = mergeFixtures("count-largest.pdf", "count-largest.pdf", dir);
     EXPECT_NE(Output(out).text(2).find("/Count 4294967294 "), std::string::npos);
+}
+
+// The higher version of the two, compared as major and minor numbers.
+TEST_F(MendedFaults, HeaderHasTheHigherWholeVersion)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* header;
+    };
+    const std::vector<Case> cases = {
+        {"version-2.0.pdf", "plain-b.pdf", "%PDF-2.0\n%\xe2\xe3\xcf\xd3\n"},
+        {"plain-a.pdf", "version-2.0.pdf", "%PDF-2.0\n%\xe2\xe3\xcf\xd3\n"},
+        {"plain-a.pdf", "plain-b.pdf", "%PDF-1.6\n%\xe2\xe3\xcf\xd3\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out = mergeFixtures(c.first, c.second, dir);
+        EXPECT_EQ(readFile(out).substr(0, std::strlen(c.header)), c.header)
+            << c.first << " + " << c.second;
+        EXPECT_EQ(qpdfProblems(out), "") << c.first << " + " << c.second;
+    }
 }
 
 } // namespace
