@@ -313,4 +313,20 @@ TEST_F(MendedFaults, HeaderHasTheHigherWholeVersion)
     }
 }
 
+// A page used as the second root, with a stale /Parent: that entry names
+// the first root, and no second /Parent key is added.
+TEST_F(MendedFaults, ParentOfTheSecondRootIsReplacedNotDoubled)
+{
+    std::string out = mergeFixtures("plain-a.pdf", "page-as-root.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    EXPECT_EQ(pageCount(out), 2);
+    Output output(out);
+    std::vector<int32_t> pages = output.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    std::string page = output.text(pages[1]);
+    EXPECT_EQ(page.find("/Parent"), page.rfind("/Parent"));
+    EXPECT_NE(page.find("/Parent 2 0 R /MediaBox"), std::string::npos) << page;
+    EXPECT_NE(output.text(2).find("/Count 2 "), std::string::npos);
+}
+
 } // namespace
