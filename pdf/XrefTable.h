@@ -122,7 +122,7 @@ private:
     bool readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset);
     void readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
                               int64_t count);
-    void readHybridStream(int64_t offset);
+    void readHybridStream(int64_t offset, const std::vector<int32_t>& freeInSection);
     void growTable(int64_t size);
     FileWindowStream* openWindowAt(int64_t offset);
     // A window for the object at offset that ends at its objectEnd.

@@ -174,6 +174,9 @@ bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
 
 bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
 {
+    // The entries this section defines as free, which its XRefStm stream may
+    // fill (see readHybridStream).
+    std::vector<int32_t> freeInSection;
     for (;;) {
         PdfObject firstObject;
         parser.getObject(firstObject);
@@ -220,6 +223,9 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
                 entry.offset = offset.value.integer;
                 entry.generation = saturatedInt32(generation.value.integer);
                 entry.kind = kind;
+                if (kind == XrefEntryKind::Free) {
+                    freeInSection.push_back(static_cast<int32_t>(n));
+                }
             }
         }
     }
@@ -241,7 +247,7 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
     PdfObject hybridOffset;
     dictionary.lookupRaw("XRefStm", hybridOffset);
     if (hybridOffset.kind == PdfObjectKind::Integer) {
-        readHybridStream(hybridOffset.value.integer);
+        readHybridStream(hybridOffset.value.integer, freeInSection);
     }
 
     PdfObject prev;
@@ -253,8 +259,21 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
     return true;
 }
 
-void XrefTable::readHybridStream(int64_t offset)
+// The stream's entries fill every entry that the section's table shows as
+// free: those objects are in object streams, which only the stream can say.
+// Its other entries fill only what no section has defined yet, so that the
+// table's own entries in use win. A free entry the stream does not define
+// stays the table's.
+void XrefTable::readHybridStream(int64_t offset, const std::vector<int32_t>& freeInSection)
 {
+    std::vector<XrefEntry> tableEntries;
+    tableEntries.reserve(freeInSection.size());
+    for (int32_t n : freeInSection) {
+        XrefEntry& entry = entryTable[static_cast<size_t>(n)];
+        tableEntries.push_back(entry);
+        entry = XrefEntry();
+    }
+
     PdfParser parser(nullptr, openWindowAt(offset));
     PdfObject number;
     PdfObject generation;
@@ -275,6 +294,12 @@ void XrefTable::readHybridStream(int64_t offset)
     }
     int64_t ignoredPrev = 0;
     readStreamSection(*stream.value.stream, false, ignoredPrev);
+    for (size_t i = 0; i < freeInSection.size(); ++i) {
+        XrefEntry& entry = entryTable[static_cast<size_t>(freeInSection[i])];
+        if (entry.offset == -1) {
+            entry = tableEntries[i];
+        }
+    }
 }
 
 bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset)
@@ -284,6 +309,9 @@ bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_
         throw CPdfException(PdfMessages::CantParseXrefStream);
     }
 
+    // Size only stands for the Index a stream without one has: the table
+    // grows by the entries the stream lists, so that sparse numbers cost
+    // their entries, not all numbers up to Size.
     PdfObject size;
     dictionary->lookupRaw("Size", size);
     if (size.kind != PdfObjectKind::Integer || size.value.integer < 0 ||

@@ -291,6 +291,21 @@ TEST_F(MendedFaults, PageCountsAreAddedIn64Bits)
     EXPECT_NE(Output(out).text(2).find("/Count 4294967294 "), std::string::npos);
 }
 
+// A hybrid file's /XRefStm stream defines the objects its classic table
+// shows as free: the page keeps its resources and font, on either side.
+TEST_F(MendedFaults, HybridStreamFillsTheTablesFreeEntries)
+{
+    for (bool second : {false, true}) {
+        std::string out = second ? mergeFixtures("plain-a.pdf", "hybrid-free-in-table.pdf", dir)
+                                 : mergeFixtures("hybrid-free-in-table.pdf", "plain-b.pdf", dir);
+        EXPECT_EQ(qpdfProblems(out), "") << second;
+        Output output(out);
+        std::vector<int32_t> pages = output.pages();
+        ASSERT_EQ(pages.size(), 2u) << second;
+        EXPECT_EQ(output.pageFont(pages[second ? 1 : 0]).second, "Courier") << second;
+    }
+}
+
 // The higher version of the two, compared as major and minor numbers.
 TEST_F(MendedFaults, HeaderHasTheHigherWholeVersion)
 {
