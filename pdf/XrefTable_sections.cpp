@@ -6,7 +6,8 @@
 // - Sections are read newest first and an entry is written only while it is
 //   still undefined (offset -1), so the newest definition of an object wins.
 // - Entries of a classic table are read as tokens, not as 20-byte records:
-//   any white space between the numbers and keywords is accepted.
+//   any white space between the numbers and keywords is accepted, and words
+//   after an entry are skipped.
 // - Sizes come from the file and are not trusted: a subsection, Size or
 //   Index pair that would make the table larger than the file could justify
 //   is refused with the section's own parse message (see maxTableSize).
@@ -58,6 +59,20 @@ uint64_t readStreamField(PdfStream& data, int32_t width)
         value = (value << 8) | static_cast<uint64_t>(c);
     }
     return value;
+}
+
+// Words after a table entry, on its line ("0000000009 00000 n life is too
+// short"), which some writers leave: they name nothing and are passed over
+// up to the next entry or subsection (a number) or "trailer". Numbers among
+// such words cannot be told from the next entry.
+void skipStrayText(PdfParser& parser)
+{
+    while (parser.current.kind != PdfObjectKind::Integer &&
+           parser.current.kind != PdfObjectKind::EndOfFile &&
+           parser.current.kind != PdfObjectKind::Error &&
+           !PdfObject::isKeyword(parser.current, "trailer")) {
+        parser.shift();
+    }
 }
 
 // Object numbers, generations and indexes are 32-bit: a larger value stands
@@ -227,6 +242,7 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
                     freeInSection.push_back(static_cast<int32_t>(n));
                 }
             }
+            skipStrayText(parser);
         }
     }
 

@@ -344,4 +344,26 @@ TEST_F(MendedFaults, ParentOfTheSecondRootIsReplacedNotDoubled)
     EXPECT_NE(output.text(2).find("/Count 2 "), std::string::npos);
 }
 
+// Valid files that the bounds against hostile input refused join on either
+// side.
+TEST_F(MendedFaults, RealFilesTheGuardsRefusedJoin)
+{
+    const char* const files[] = {
+        // Words after table entries.
+        "xref-stray-text.pdf",
+    };
+    for (const char* name : files) {
+        for (bool second : {false, true}) {
+            std::string out = second ? mergeFixtures("plain-a.pdf", name, dir)
+                                     : mergeFixtures(name, "plain-b.pdf", dir);
+            EXPECT_EQ(qpdfProblems(out), "") << name << " " << second;
+            Output output(out);
+            std::vector<int32_t> pages = output.pages();
+            ASSERT_EQ(pages.size(), 2u) << name << " " << second;
+            EXPECT_EQ(output.pageFont(pages[second ? 1 : 0]).second, "Courier")
+                << name << " " << second;
+        }
+    }
+}
+
 } // namespace
