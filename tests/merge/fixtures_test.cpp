@@ -349,6 +349,8 @@ TEST_F(MendedFaults, ParentOfTheSecondRootIsReplacedNotDoubled)
 TEST_F(MendedFaults, RealFilesTheGuardsRefusedJoin)
 {
     const char* const files[] = {
+        // An object stream listed as its own member.
+        "objstm-lists-itself.pdf",
         // Words after table entries.
         "xref-stray-text.pdf",
     };
