@@ -24,11 +24,14 @@ namespace {
 // number and offset in the stream's header, its value, its entry in a
 // cross-reference stream): real files take twenty or more per object. A table
 // may reach one entry per four bytes, which leaves room for dense object
-// streams and sparse numbers, whatever Size, Index or a subsection claims;
-// a larger claim would only make the reader and the merge hold memory for
-// numbers that name nothing.
+// streams, whatever Size, Index or a subsection claims; a larger claim would
+// only make the reader and the merge hold memory for numbers that name
+// nothing. Sparse numbers (left by edits) are no such claim, and a small file
+// may have them too: any file may reach the table that a 1 MiB file may,
+// whose reading and merging stay within the hardening suite's bounds (a valid
+// 107 KB file numbers its objects up to 156341).
 constexpr int64_t kFileBytesPerEntry = 4;
-constexpr int64_t kMinTableSize = 1024;
+constexpr int64_t kMinTableSize = int64_t(1) << 18;
 
 // Fetches nest when a stream's Length, or an object stream's N or First, is
 // an indirect reference. Real files nest a few levels; a chain deeper than

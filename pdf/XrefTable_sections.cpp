@@ -334,7 +334,6 @@ bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_
         size.value.integer > maxTableSize) {
         throw CPdfException(PdfMessages::XrefStreamSizeWrongType);
     }
-    growTable(size.value.integer);
 
     PdfObject widthsObject;
     dictionary->lookupRaw("W", widthsObject);
@@ -399,11 +398,13 @@ bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_
 void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
                                      int64_t count)
 {
-    growTable(first + count);
     for (int64_t n = first; n < first + count; ++n) {
         uint64_t type = widths[0] == 0 ? kDefaultEntryType : readStreamField(data, widths[0]);
         uint64_t field2 = readStreamField(data, widths[1]);
         uint64_t field3 = readStreamField(data, widths[2]);
+        // Grown entry by entry: a subsection claims no more entries than
+        // its data holds.
+        growTable(n + 1);
         XrefEntry& entry = entryTable[static_cast<size_t>(n)];
         if (entry.offset != -1) {
             continue;
@@ -411,6 +412,13 @@ void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], i
         // The entry types of the file are the numbers of XrefEntryKind.
         if (type > static_cast<uint64_t>(XrefEntryKind::Compressed)) {
             throw CPdfException(PdfMessages::XrefStreamWrongEntryType);
+        }
+        // An object stream that lists itself among its members: that one
+        // entry is meaningless (a stream cannot be inside itself), and an
+        // older section's entry for the stream still finds it.
+        if (type == static_cast<uint64_t>(XrefEntryKind::Compressed) &&
+            field2 == static_cast<uint64_t>(n)) {
+            continue;
         }
         entry.kind = static_cast<XrefEntryKind>(type);
         // An offset, or for a compressed object the number of its object stream.

@@ -478,8 +478,8 @@ const HostileCase kCases[] = {
     // Cross-reference streams: Size, Index, W
     {"Size negative", [] { return xrefStream("/Size -1 /W [1 4 2]"); }, kSize, kSize, kSize},
     {"Size huge", [] { return xrefStream("/Size 2147483647 /W [1 4 2]"); }, kSize, kSize, kSize},
-    {"Size beyond the data", [] { return xrefStream("/Size 5000 /W [1 4 2]"); }, kSize, kSize,
-     kSize},
+    {"Size beyond the data", [] { return xrefStream("/Size 5000 /W [1 4 2]"); }, kStreamEof,
+     kStreamEof, kStreamEof},
     {"Index first negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [-3 7]"); }, kIndex,
      kIndex, kIndex},
     {"Index count negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [0 -7]"); }, kIndex,

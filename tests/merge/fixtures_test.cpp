@@ -351,6 +351,8 @@ TEST_F(MendedFaults, RealFilesTheGuardsRefusedJoin)
     const char* const files[] = {
         // An object stream listed as its own member.
         "objstm-lists-itself.pdf",
+        // Object numbers far beyond what the file could list densely.
+        "xref-sparse-numbers.pdf",
         // Words after table entries.
         "xref-stray-text.pdf",
     };
