@@ -317,37 +317,27 @@ bool XrefTable::compressedObjectText(int32_t num, std::string& out)
 
 bool XrefTable::objectStreamDecodingSpent() const
 {
-    return objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength);
+    return objectStreamRepeatedBytes >= ObjectStreamBytes::repeatedDecodingBound(fileLength);
 }
 
 size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
 {
-    if (objectStreamDecodingSpent()) {
+    auto known = objectStreamSizes.find(streamNumber);
+    if (known != objectStreamSizes.end() &&
+        (known->second == SIZE_MAX || objectStreamDecodingSpent())) {
         return 0;
     }
-    size_t earlier = 0;
-    auto known = objectStreamSizes.find(streamNumber);
-    if (known != objectStreamSizes.end()) {
-        if (known->second == SIZE_MAX) {
-            return 0;
-        }
-        earlier = known->second;
-    }
-    const size_t bound = ObjectStreamBytes::decodedBound(fileLength);
-    const size_t others = objectStreamBytesTotal - earlier;
-    return bound > others ? bound - others : 0;
+    return ObjectStreamBytes::streamDataBound(fileLength);
 }
 
 void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused)
 {
-    objectStreamBytesDecoded += bytes;
-    size_t& recorded = objectStreamSizes[streamNumber];
-    if (recorded != SIZE_MAX) {
-        objectStreamBytesTotal -= recorded;
-    }
-    recorded = refused ? SIZE_MAX : bytes;
-    if (!refused) {
-        objectStreamBytesTotal += bytes;
+    auto known = objectStreamSizes.find(streamNumber);
+    if (known != objectStreamSizes.end()) {
+        objectStreamRepeatedBytes += bytes;
+        known->second = refused ? SIZE_MAX : bytes;
+    } else {
+        objectStreamSizes.emplace(streamNumber, refused ? SIZE_MAX : bytes);
     }
 }
 
@@ -356,7 +346,7 @@ bool XrefTable::chargeObjectStreamParse(size_t bytes)
     if (objectStreamDecodingSpent()) {
         return false;
     }
-    objectStreamBytesDecoded += bytes;
+    objectStreamRepeatedBytes += bytes;
     return true;
 }
 

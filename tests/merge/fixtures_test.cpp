@@ -349,6 +349,9 @@ TEST_F(MendedFaults, ParentOfTheSecondRootIsReplacedNotDoubled)
 TEST_F(MendedFaults, RealFilesTheGuardsRefusedJoin)
 {
     const char* const files[] = {
+        // Object streams that decode to hundreds of times the file's size.
+        "objstm-large.pdf",
+        "objstm-null-objects.pdf",
         // An object stream listed as its own member.
         "objstm-lists-itself.pdf",
         // Object numbers far beyond what the file could list densely.
