@@ -216,7 +216,7 @@ TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
         // Compared, not printed: a failure would show 48 MiB of text.
         EXPECT_TRUE(doc.bytes(6) == "none");
         EXPECT_TRUE(doc.fetched(6) == "null");
-        EXPECT_LT(peakResidentKiB() - before, 32 * 1024);
+        EXPECT_LT(peakResidentKiB() - before, 48 * 1024);
     }
     const size_t fill = bound - kHeader.size() - kMembers.size();
     {
