@@ -51,8 +51,9 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
     readSecondParts(reader2, catalog2);
     readFirstParts(reader1, catalog1);
     // Labels are joined when either input has them: both are read.
-    int32_t pages1 = first.pageCount();
-    int32_t pages2 = second.pageCount();
+    // Page counts of 32 bits: the page tree join has refused any other.
+    int32_t pages1 = static_cast<int32_t>(first.pageCount());
+    int32_t pages2 = static_cast<int32_t>(second.pageCount());
     labels.read(InputSide::Second, reader2, catalog2, pages2);
     joining.labels =
         labels.read(InputSide::First, reader1, catalog1, pages1) != PartState::Unreadable &&

@@ -25,7 +25,7 @@ struct ListJoinState
     std::vector<int32_t> toRecord;
     std::vector<PageTreeKid> laterKids;
     PageTreeJoin pageTree; // the last join's: where the first root stands
-    int32_t pageCount = 0; // pages of the output so far
+    int64_t pageCount = 0; // pages of the output so far
     int32_t root = 0, rootGeneration = 0, info = 0, infoGeneration = 0;
     bool started = false; // the list's first join is done
 };

@@ -132,7 +132,7 @@ int32_t MergeInput::findPagesRoot()
     return pages;
 }
 
-int32_t MergeInput::pageCount()
+int64_t MergeInput::pageCount()
 {
     if (knownPageCount >= 0) {
         return knownPageCount;
@@ -140,11 +140,20 @@ int32_t MergeInput::pageCount()
     PdfObject root;
     fetch(pagesRootNumber, root);
     if (root.kind != PdfObjectKind::Dictionary) {
-        return 0;
+        return -1;
     }
-    PdfObject count;
+    PdfObject type, count;
+    root.value.dictionary->lookupRaw("Type", type);
     root.value.dictionary->lookup("Count", count);
-    return count.kind == PdfObjectKind::Integer ? saturatedInt32(count.value.integer) : 0;
+    if (count.kind == PdfObjectKind::None || count.kind == PdfObjectKind::Null) {
+        // A page used as the root of its tree is its only page.
+        return type.kind == PdfObjectKind::Name && type.text() == "Page" ? 1 : -1;
+    }
+    if (count.kind != PdfObjectKind::Integer || count.value.integer < 0 ||
+        count.value.integer > INT32_MAX) {
+        return -1;
+    }
+    return count.value.integer;
 }
 
 std::string MergeInput::readBytes(uint64_t position, size_t count)

@@ -49,7 +49,7 @@ public:
     void writtenUpTo(uint64_t length);
     // The page count that pageCount gives from now on (a list join's pages
     // root is written once, at the end, so its /Count in the file is not it).
-    void setPageCount(int32_t count) { knownPageCount = count; }
+    void setPageCount(int64_t count) { knownPageCount = count; }
 
     const std::string& path() const { return filePath; }
     // Entries of the cross-reference table, object 0 included.
@@ -80,8 +80,11 @@ public:
     // none that the join can use (none, beyond the table, or itself).
     int32_t findPagesRoot();
     int32_t pagesRoot() const { return pagesRootNumber; }
-    // The page count of the page tree root (/Count resolved), 0 when unknown.
-    int32_t pageCount();
+    // The page count of the page tree root: its /Count resolved, or 1 for a
+    // root that is a page itself; -1 when it has none that is a page count
+    // (not an integer, negative, or beyond 32 bits: no file holds so many
+    // pages, and a sum of such counts would no longer be one).
+    int64_t pageCount();
 
     // The text of object n as it is written (MergeInput_text.cpp); false
     // when there is none: free, beyond the table, no header of its own at
@@ -120,7 +123,7 @@ private:
     bool outlineFound = false;
     OutlineEnds outline;
     int32_t pagesRootNumber = 0;
-    int32_t knownPageCount = -1; // -1: read from the page tree root
+    int64_t knownPageCount = -1; // -1: read from the page tree root
 };
 
 #endif

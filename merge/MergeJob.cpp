@@ -11,7 +11,6 @@
 #include "Renumbering.h"
 #include "Utf8Paths.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -108,8 +107,7 @@ void MergeJob::runListStep()
     if (continuing) {
         list->laterKids.push_back(kid);
     }
-    list->pageCount = static_cast<int32_t>(
-        std::min<int64_t>(INT32_MAX, static_cast<int64_t>(list->pageCount) + kid.pageCount));
+    list->pageCount += kid.pageCount;
     list->pageTree = pageTree;
     list->toRecord.clear();
     for (int32_t n : output.stepNumbers()) {

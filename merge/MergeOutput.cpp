@@ -9,12 +9,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 namespace {
 constexpr char HeaderMarker[] = "%PDF-";
 constexpr size_t HeaderMarkerLength = sizeof HeaderMarker - 1;
-// "%PDF-1.x": the minor version digit stands 7 bytes after the marker.
-constexpr size_t VersionDigitIndex = 7;
+// "%PDF-1.x": the version starts right after the marker; the shortest
+// header holds its major digit, the point and one minor digit.
+constexpr size_t VersionIndex = HeaderMarkerLength;
+constexpr size_t ShortestHeader = VersionIndex + 3;
+// Bytes after the marker that a version is read from ("%PDF-1.7" and
+// longer forms such as "%PDF-1.10" alike).
+constexpr size_t VersionReadSize = 16;
 // The header lines are short; this much of the first input is looked at.
 constexpr size_t HeaderReadSize = 64 * 1024;
 // Largest offset that fits the ten digits of a table entry.
@@ -30,16 +37,53 @@ constexpr size_t EntryKindIndex = 17;
 // Entries collected before each write.
 constexpr size_t EntriesPerBlock = 4096;
 
-// The version digit of an input, read right after its own "%PDF-" marker;
-// 0 when the input has no marker there.
-signed char versionDigit(MergeInput& input)
+// A version as "major.minor" digits. Versions compare by major number, then
+// by minor: 2.0 is higher than 1.7, whatever the minor digits say.
+struct PdfVersion
 {
-    std::string bytes = input.readBytes(input.headerOffset(), VersionDigitIndex + 1);
-    if (bytes.size() <= VersionDigitIndex ||
-        bytes.compare(0, HeaderMarkerLength, HeaderMarker) != 0) {
-        return 0;
+    bool known = false;
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    std::string text; // as written after the marker
+
+    bool operator<(const PdfVersion& other) const
+    {
+        if (known != other.known) {
+            return !known;
+        }
+        return major != other.major ? major < other.major : minor < other.minor;
     }
-    return static_cast<signed char>(bytes[VersionDigitIndex]);
+};
+
+// Digits, a point, digits at bytes[at]; unknown otherwise.
+PdfVersion parseVersion(const std::string& bytes, size_t at)
+{
+    PdfVersion version;
+    const char* begin = bytes.data() + std::min(at, bytes.size());
+    const char* end = bytes.data() + bytes.size();
+    std::from_chars_result major = std::from_chars(begin, end, version.major);
+    if (major.ec != std::errc() || major.ptr == end || *major.ptr != '.' ||
+        major.ptr + 1 == end || *(major.ptr + 1) < '0' || *(major.ptr + 1) > '9') {
+        return PdfVersion();
+    }
+    std::from_chars_result minor = std::from_chars(major.ptr + 1, end, version.minor);
+    if (minor.ec != std::errc()) {
+        return PdfVersion();
+    }
+    version.known = true;
+    version.text.assign(begin, minor.ptr);
+    return version;
+}
+
+// The version of an input, read right after its own "%PDF-" marker; unknown
+// when the input has no marker there or no version after it.
+PdfVersion inputVersion(MergeInput& input)
+{
+    std::string bytes = input.readBytes(input.headerOffset(), VersionIndex + VersionReadSize);
+    if (bytes.compare(0, HeaderMarkerLength, HeaderMarker) != 0) {
+        return PdfVersion();
+    }
+    return parseVersion(bytes, VersionIndex);
 }
 
 size_t lineEnd(const std::string& bytes, size_t from)
@@ -131,11 +175,12 @@ void MergeOutput::writeReference(int64_t number, int32_t generation)
 
 // Format notes: the header is the first input's "%PDF-" line and the comment
 // lines right after it (the binary marker), never what follows them: in an
-// updated file that could be a whole old revision. The version digit becomes
-// the higher of the two inputs'.
+// updated file that could be a whole old revision. Its version becomes the
+// higher of the two inputs'.
 void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
 {
-    signed char version = std::max(versionDigit(first), versionDigit(second));
+    const PdfVersion firstVersion = inputVersion(first);
+    const PdfVersion version = std::max(firstVersion, inputVersion(second));
 
     // The header never reaches into the first object.
     uint64_t firstHeader = first.headerOffset();
@@ -148,23 +193,27 @@ void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
         }
     }
     std::string bytes = first.readBytes(firstHeader, HeaderReadSize);
-    if (firstObject > firstHeader + VersionDigitIndex && firstObject - firstHeader < bytes.size()) {
+    if (firstObject >= firstHeader + ShortestHeader && firstObject - firstHeader < bytes.size()) {
         bytes.resize(static_cast<size_t>(firstObject - firstHeader));
     }
 
     std::string header;
     if (bytes.compare(0, HeaderMarkerLength, HeaderMarker) == 0 &&
-        bytes.size() > VersionDigitIndex) {
+        bytes.size() >= ShortestHeader) {
         size_t end = lineEnd(bytes, 0);
         while (end < bytes.size() && bytes[end] == '%') {
             end = lineEnd(bytes, end);
         }
         header = bytes.substr(0, end);
-        header[VersionDigitIndex] = static_cast<char>(version);
+        // The first input's version text gives way to the higher one; a
+        // header without a readable version keeps its own text.
+        if (firstVersion.known && version.known) {
+            header.replace(VersionIndex, firstVersion.text.size(), version.text);
+        }
     } else {
         // No marker where the reader found the file to start: write a plain one.
-        header = "%PDF-1.";
-        header += version >= '0' && version <= '9' ? static_cast<char>(version) : '4';
+        header = HeaderMarker;
+        header += version.known ? version.text : "1.4";
     }
     if (header.back() != '\r' && header.back() != '\n') {
         header += '\n';

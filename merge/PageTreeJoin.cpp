@@ -47,14 +47,20 @@ void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
             throw CPdfException(formatMessage(MergeMessages::NoPageTree, input->path().c_str()));
         }
     }
+    // Both roots must be there and count their pages: a second root that
+    // cannot be read would be joined as a tree without pages, its pages lost
+    // while the job reports success; and a count that is no page count
+    // would make the joined one wrong.
+    for (MergeInput* input : {&first, &second}) {
+        PdfObject pagesRoot;
+        input->fetch(input->pagesRoot(), pagesRoot);
+        if (pagesRoot.kind != PdfObjectKind::Dictionary || input->pageCount() < 0) {
+            throw CPdfException(
+                formatMessage(MergeMessages::PageTreeRootUnusable, input->path().c_str()));
+        }
+    }
     firstPagesRoot = first.pagesRoot();
     link = ParentLink{second.pagesRoot(), firstPagesRoot, first.entryGeneration(firstPagesRoot)};
-    PdfObject pagesRoot;
-    first.fetch(firstPagesRoot, pagesRoot);
-    if (pagesRoot.kind != PdfObjectKind::Dictionary) {
-        throw CPdfException(
-            formatMessage(MergeMessages::PageTreeRootUnusable, first.path().c_str()));
-    }
     firstCountObject = first.referenceIn(firstPagesRoot, "Count");
     firstKidsObject = first.referenceIn(firstPagesRoot, "Kids");
 }
@@ -75,6 +81,8 @@ void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& firs
 void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
                                    const std::vector<PageTreeKid>& addedKids, MergeOutput& output)
 {
+    // Every count is a page count (findPageTreeRoots): their sum, in 64
+    // bits, is one too.
     int64_t pageCount2 = 0;
     for (const PageTreeKid& kid : addedKids) {
         pageCount2 += kid.pageCount;
@@ -112,7 +120,7 @@ void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
         size_t cursor = 0;
         auto writeCount = [&]() {
             output.write(bytes.data() + cursor, countAt - cursor);
-            output.writeNumber(static_cast<int64_t>(pageCount1) + pageCount2);
+            output.writeNumber(pageCount1 + pageCount2);
             cursor = count.valueEnd;
         };
         auto writeKid = [&]() {
@@ -148,7 +156,7 @@ void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
         }
         output.place(count.reference.number, other.header.generation);
         output.write(other.bytes.data(), token.begin);
-        output.writeNumber(static_cast<int64_t>(saturatedInt32(value.value.integer)) + pageCount2);
+        output.writeNumber(first.pageCount() + pageCount2);
         output.write(other.bytes.data() + token.end, other.size() - token.end);
     }
     if (kids.isReference) {

@@ -27,7 +27,7 @@ struct PageTreeKid
 {
     int32_t number = 0; // output number
     int32_t generation = 0;
-    int32_t pageCount = 0;
+    int64_t pageCount = 0;
 };
 
 class PageTreeJoin

@@ -5,9 +5,18 @@
 #include "PageTreeJoin.h"
 #include "Renumbering.h"
 
+#include <algorithm>
+
 using namespace ObjectTextScanner;
 
 namespace {
+// Whether text[at] is a byte of a number, name or keyword, which a value
+// written next to it would run into.
+bool isRegular(const uint8_t* text, size_t at)
+{
+    return !isWhiteSpace(text[at]) && !isDelimiter(text[at]);
+}
+
 // Writes bytes[from, size) with every reference mapped, the edits made and
 // the parent link put in at parentAt (NotFound: none).
 void writeEdited(const char* bytes, size_t from, size_t size,
@@ -64,8 +73,31 @@ void copyRenumbered(const ObjectText& text, int32_t n, const Renumbering& number
     output.writeNumber(static_cast<int64_t>(text.header.number) + numbering.shift());
 
     size_t parentAt = NotFound;
+    TextEdits withParent;
     if (n == parent.child && text.head.firstDictOpen != NotFound) {
-        parentAt = text.head.firstDictOpen + 2;
+        // A root that has a /Parent already (a page used as the root of its
+        // tree, say) gets the new value in that entry: a second key would
+        // leave the dictionary with both, and readers take either.
+        DictionaryEntry existing;
+        if (findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Parent", existing)) {
+            withParent = edits != nullptr ? *edits : TextEdits();
+            TextEdit edit{existing.valueBegin, existing.valueEnd,
+                          std::to_string(parent.parent) + " " +
+                              std::to_string(parent.parentGeneration) + " R"};
+            // White space keeps the value apart from the bytes around it.
+            if (isRegular(text.data(), existing.valueBegin - 1)) {
+                edit.replacement.insert(0, " ");
+            }
+            if (existing.valueEnd < text.size() && isRegular(text.data(), existing.valueEnd)) {
+                edit.replacement += ' ';
+            }
+            auto at = std::find_if(withParent.begin(), withParent.end(),
+                                   [&](const TextEdit& other) { return other.begin >= edit.begin; });
+            withParent.insert(at, std::move(edit));
+            edits = &withParent;
+        } else {
+            parentAt = text.head.firstDictOpen + 2;
+        }
     }
     // References, edits and the parent link all lie before the stream data.
     size_t editedEnd = text.hasDataInFile() ? text.dataInFile.dataAt : text.size();

@@ -24,26 +24,32 @@ constexpr size_t kReadChunk = 64 * 1024;
 // The data length is a 32-bit count; a stream that inflates beyond it is
 // treated as unreadable rather than held.
 constexpr size_t kMaxDataLength = INT32_MAX;
-// Decoded object streams are held whole and their members copied whole, so
-// what they decode to is bounded by the file's size, for all of a file's
-// streams together: real ones decode to about their file's length (the
-// objects are part of that file; the corpus's files of 64 KiB or more stay
-// under 1.2 times, a 2 KiB one reaches 3.3), while a small file of highly
-// compressed filler could otherwise claim gigabytes, one stream after the
-// other. A stream beyond what is left of the bound is unreadable, like one
-// beyond the 32-bit count.
+// A decoded object stream is held whole while its members are read (and in
+// the cache after), so what one stream may hold is bounded: 12 MiB, or 8
+// times the file's size for a file large enough that its own objects come to
+// that much. Real object streams hold a few hundred objects: a valid 1.5 MB
+// file's two streams decode to 13 MB together, a 3.5 KB file of null objects
+// to 2 MB. A stream beyond its bound is unreadable (its members are null),
+// and a decompression bomb costs no more memory than the bound. The floor
+// keeps a join of two small files within 64 MiB: each input's cache keeps
+// the stream it used last, and one more is decoded (see ObjectStreamCache).
+//
+// What all streams decode to together is not bounded beyond that: the one
+// filter is Flate, which expands its input at most about 1032 times, so
+// decoding each stream once is work in proportion to the file's size.
 constexpr size_t kMaxExpansion = 8;
-constexpr size_t kMinDataBound = 1024 * 1024;
+constexpr size_t kMinDataBound = 12 * 1024 * 1024;
 // Streams are decoded again when the cache has dropped them, so objects
 // that alternate between several large streams could make every fetch a
-// whole decoding: quadratic work. A real file's decodings come to a few
-// times its streams' bytes (the corpus's and the benchmark's merges: at most
-// 1.2 times the file's size, 3.4 for a 2 KiB file); beyond this bound on all
-// of them, parsing a member of a stream decoded earlier counted as decoding
-// its bytes, no stream is decoded and no member parsed any more (the members
-// are unreadable).
-constexpr uint64_t kMaxDecodings = 32;
-constexpr uint64_t kMinDecodingBound = 32 * 1024 * 1024;
+// whole decoding: quadratic work. A real file's repeated work comes to a
+// few times its streams' bytes (the corpus's and the benchmark's merges: at
+// most 1.2 times the file's size, 3.4 for a 2 KiB file); beyond this bound
+// on all of it, a stream decoded again and parsing a member of a stream
+// decoded earlier counted as decoding its bytes, no stream is decoded again
+// and no member parsed any more (the members are unreadable). The first
+// decoding of each stream is not counted.
+constexpr uint64_t kMaxRepeatedDecodings = 32;
+constexpr uint64_t kMinRepeatedDecodingBound = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -57,7 +63,7 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
         entries[size_t(streamNumber)].kind != XrefEntryKind::InUse) {
         return;
     }
-    const size_t limit = std::min(kMaxDataLength, xref.objectStreamDataLimit(streamNumber));
+    const size_t limit = xref.objectStreamDataLimit(streamNumber);
     if (limit == 0) {
         return;
     }
@@ -86,15 +92,15 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     readHeader(xref, streamObject);
 }
 
-size_t ObjectStreamBytes::decodedBound(uint64_t fileSize)
+size_t ObjectStreamBytes::streamDataBound(uint64_t fileSize)
 {
     uint64_t bound = std::max<uint64_t>(kMinDataBound, kMaxExpansion * uint64_t(fileSize));
-    return static_cast<size_t>(std::min<uint64_t>(bound, SIZE_MAX));
+    return static_cast<size_t>(std::min<uint64_t>(bound, kMaxDataLength));
 }
 
-uint64_t ObjectStreamBytes::decodingBound(uint64_t fileSize)
+uint64_t ObjectStreamBytes::repeatedDecodingBound(uint64_t fileSize)
 {
-    return std::max(kMinDecodingBound, kMaxDecodings * fileSize);
+    return std::max(kMinRepeatedDecodingBound, kMaxRepeatedDecodings * fileSize);
 }
 
 ObjectStreamBytes::~ObjectStreamBytes() = default;

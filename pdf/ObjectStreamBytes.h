@@ -42,11 +42,12 @@ public:
     // Both ends are clamped to the data.
     PdfStream* openSlice(int64_t start, int64_t end) const;
 
-    // How many decoded bytes all object streams of a file of fileSize bytes
-    // may come to together, and how many bytes their decodings, repeats
-    // included, may produce in all.
-    static size_t decodedBound(uint64_t fileSize);
-    static uint64_t decodingBound(uint64_t fileSize);
+    // How many decoded bytes one object stream of a file of fileSize bytes
+    // may hold, and how many bytes the work repeated on its object streams
+    // (decoding a stream again, parsing a member of one decoded earlier)
+    // may come to in all.
+    static size_t streamDataBound(uint64_t fileSize);
+    static uint64_t repeatedDecodingBound(uint64_t fileSize);
 
     int32_t dataLength() const { return static_cast<int32_t>(data.size()); }
     // Where the header ends: First, or the data length when the data is shorter.

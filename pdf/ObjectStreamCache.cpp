@@ -34,7 +34,7 @@ void ObjectStreamCache::keep(std::shared_ptr<const ObjectStreamBytes> decoded)
 {
     // Make room: the streams used longest ago go first.
     keptBytes += bytesOf(*decoded);
-    while (keptBytes > kByteBudget && entries.size() >= kMinimumStreams) {
+    while (keptBytes > kByteBudget && !entries.empty()) {
         auto oldest =
             std::min_element(entries.begin(), entries.end(),
                              [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });

@@ -17,11 +17,11 @@ class ObjectStreamBytes;
 class ObjectStreamCache
 {
 public:
-    // Decoded bytes kept at most (the streams used last); at least the last
-    // few streams are kept whatever their size, so that a stream stays while
-    // up to three others are asked for.
-    static constexpr size_t kByteBudget = 4 * 1024 * 1024;
-    static constexpr size_t kMinimumStreams = 4;
+    // Decoded bytes kept at most (the streams used last), which bounds the
+    // memory the cache holds at once; only the stream used last is kept
+    // whatever its size (up to what one stream may hold, see
+    // ObjectStreamBytes), so that its members are not decoded again and again.
+    static constexpr size_t kByteBudget = 8 * 1024 * 1024;
 
     // The kept decoding of stream streamNumber, which becomes the one used
     // last; null when it is not kept.

@@ -24,11 +24,14 @@ namespace {
 // number and offset in the stream's header, its value, its entry in a
 // cross-reference stream): real files take twenty or more per object. A table
 // may reach one entry per four bytes, which leaves room for dense object
-// streams and sparse numbers, whatever Size, Index or a subsection claims;
-// a larger claim would only make the reader and the merge hold memory for
-// numbers that name nothing.
+// streams, whatever Size, Index or a subsection claims; a larger claim would
+// only make the reader and the merge hold memory for numbers that name
+// nothing. Sparse numbers (left by edits) are no such claim, and a small file
+// may have them too: any file may reach the table that a 1 MiB file may,
+// whose reading and merging stay within the hardening suite's bounds (a valid
+// 107 KB file numbers its objects up to 156341).
 constexpr int64_t kFileBytesPerEntry = 4;
-constexpr int64_t kMinTableSize = 1024;
+constexpr int64_t kMinTableSize = int64_t(1) << 18;
 
 // Fetches nest when a stream's Length, or an object stream's N or First, is
 // an indirect reference. Real files nest a few levels; a chain deeper than
@@ -342,37 +345,27 @@ bool XrefTable::compressedObjectText(int32_t num, std::string& out)
 
 bool XrefTable::objectStreamDecodingSpent() const
 {
-    return objectStreamBytesDecoded >= ObjectStreamBytes::decodingBound(fileLength);
+    return objectStreamRepeatedBytes >= ObjectStreamBytes::repeatedDecodingBound(fileLength);
 }
 
 size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
 {
-    if (objectStreamDecodingSpent()) {
+    auto known = objectStreamSizes.find(streamNumber);
+    if (known != objectStreamSizes.end() &&
+        (known->second == SIZE_MAX || objectStreamDecodingSpent())) {
         return 0;
     }
-    size_t earlier = 0;
-    auto known = objectStreamSizes.find(streamNumber);
-    if (known != objectStreamSizes.end()) {
-        if (known->second == SIZE_MAX) {
-            return 0;
-        }
-        earlier = known->second;
-    }
-    const size_t bound = ObjectStreamBytes::decodedBound(fileLength);
-    const size_t others = objectStreamBytesTotal - earlier;
-    return bound > others ? bound - others : 0;
+    return ObjectStreamBytes::streamDataBound(fileLength);
 }
 
 void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused)
 {
-    objectStreamBytesDecoded += bytes;
-    size_t& recorded = objectStreamSizes[streamNumber];
-    if (recorded != SIZE_MAX) {
-        objectStreamBytesTotal -= recorded;
-    }
-    recorded = refused ? SIZE_MAX : bytes;
-    if (!refused) {
-        objectStreamBytesTotal += bytes;
+    auto known = objectStreamSizes.find(streamNumber);
+    if (known != objectStreamSizes.end()) {
+        objectStreamRepeatedBytes += bytes;
+        known->second = refused ? SIZE_MAX : bytes;
+    } else {
+        objectStreamSizes.emplace(streamNumber, refused ? SIZE_MAX : bytes);
     }
 }
 
@@ -381,7 +374,7 @@ bool XrefTable::chargeObjectStreamParse(size_t bytes)
     if (objectStreamDecodingSpent()) {
         return false;
     }
-    objectStreamBytesDecoded += bytes;
+    objectStreamRepeatedBytes += bytes;
     return true;
 }
 

@@ -86,8 +86,8 @@ public:
     // The decoded text of an object stored in an object stream, without
     // "obj"/"endobj" around it; null when it cannot be had (also for an entry
     // that is not Compressed: its offset names no object stream). The pointer
-    // stays valid while the stream is kept: at least until three other object
-    // streams have been asked for. Throws "Corrupted PDF file type 2" for a
+    // stays valid while the stream is kept: at least until another object
+    // stream is decoded. Throws "Corrupted PDF file type 2" for a
     // number outside the table.
     const uint8_t* compressedObjectBytes(int32_t num, int32_t gen, int32_t& length);
 
@@ -107,11 +107,11 @@ public:
     // measured against.
     uint64_t fileSize() const { return fileLength; }
 
-    // The decoded object streams of one file share one bound on their bytes,
-    // and their decoding, repeats included, another (see ObjectStreamBytes):
-    // how many bytes stream streamNumber may decode to (0: it is not decoded),
-    // and, once it has been decoded, how many it gave (refused: it went
-    // beyond its limit and stays unreadable).
+    // Each decoded object stream has a bound on its bytes, and the work
+    // repeated on the object streams of one file, a bound in all (see
+    // ObjectStreamBytes): how many bytes stream streamNumber may decode to
+    // (0: it is not decoded), and, once it has been decoded, how many it
+    // gave (refused: it went beyond its limit and stays unreadable).
     size_t objectStreamDataLimit(int32_t streamNumber) const;
     void recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused);
 
@@ -130,7 +130,7 @@ private:
     bool readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset);
     void readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
                               int64_t count);
-    void readHybridStream(int64_t offset);
+    void readHybridStream(int64_t offset, const std::vector<int32_t>& freeInSection);
     void growTable(int64_t size);
     FileWindowStream* openWindowAt(int64_t offset);
     // A window for the object at offset that ends at its objectEnd.
@@ -141,7 +141,7 @@ private:
     bool isObjectStart(size_t index);
     // The bytes at position that tell whether an object starts there.
     PdfStream* probeWindow(int64_t position);
-    // Whether the object streams' decodings have used up their bound.
+    // Whether the work repeated on object streams has used up its bound.
     bool objectStreamDecodingSpent() const;
     // Counts parsing so many bytes of a stream decoded earlier, which costs
     // as much as decoding them; false, counting nothing, once the bound is spent.
@@ -160,10 +160,10 @@ private:
     std::vector<XrefEntry> entryTable;
     ObjectStreamCache decodedStreams;
     // Decoded size of every object stream decoded so far (SIZE_MAX: refused),
-    // and their sum, which the shared bound limits.
+    // and the bytes of the work repeated on them: decoded again, or parsed
+    // again as members.
     std::unordered_map<int32_t, size_t> objectStreamSizes;
-    size_t objectStreamBytesTotal = 0;
-    uint64_t objectStreamBytesDecoded = 0; // every decoding counted
+    uint64_t objectStreamRepeatedBytes = 0;
 
     uint64_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify

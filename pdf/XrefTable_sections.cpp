@@ -6,7 +6,8 @@
 // - Sections are read newest first and an entry is written only while it is
 //   still undefined (offset -1), so the newest definition of an object wins.
 // - Entries of a classic table are read as tokens, not as 20-byte records:
-//   any white space between the numbers and keywords is accepted.
+//   any white space between the numbers and keywords is accepted, and words
+//   after an entry are skipped.
 // - Sizes come from the file and are not trusted: a subsection, Size or
 //   Index pair that would make the table larger than the file could justify
 //   is refused with the section's own parse message (see maxTableSize).
@@ -58,6 +59,20 @@ uint64_t readStreamField(PdfStream& data, int32_t width)
         value = (value << 8) | static_cast<uint64_t>(c);
     }
     return value;
+}
+
+// Words after a table entry, on its line ("0000000009 00000 n life is too
+// short"), which some writers leave: they name nothing and are passed over
+// up to the next entry or subsection (a number) or "trailer". Numbers among
+// such words cannot be told from the next entry.
+void skipStrayText(PdfParser& parser)
+{
+    while (parser.current.kind != PdfObjectKind::Integer &&
+           parser.current.kind != PdfObjectKind::EndOfFile &&
+           parser.current.kind != PdfObjectKind::Error &&
+           !PdfObject::isKeyword(parser.current, "trailer")) {
+        parser.shift();
+    }
 }
 
 // Object numbers, generations and indexes are 32-bit: a larger value stands
@@ -174,6 +189,9 @@ bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
 
 bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
 {
+    // The entries this section defines as free, which its XRefStm stream may
+    // fill (see readHybridStream).
+    std::vector<int32_t> freeInSection;
     for (;;) {
         PdfObject firstObject;
         parser.getObject(firstObject);
@@ -220,7 +238,11 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
                 entry.offset = offset.value.integer;
                 entry.generation = saturatedInt32(generation.value.integer);
                 entry.kind = kind;
+                if (kind == XrefEntryKind::Free) {
+                    freeInSection.push_back(static_cast<int32_t>(n));
+                }
             }
+            skipStrayText(parser);
         }
     }
 
@@ -241,7 +263,7 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
     PdfObject hybridOffset;
     dictionary.lookupRaw("XRefStm", hybridOffset);
     if (hybridOffset.kind == PdfObjectKind::Integer) {
-        readHybridStream(hybridOffset.value.integer);
+        readHybridStream(hybridOffset.value.integer, freeInSection);
     }
 
     PdfObject prev;
@@ -253,8 +275,21 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
     return true;
 }
 
-void XrefTable::readHybridStream(int64_t offset)
+// The stream's entries fill every entry that the section's table shows as
+// free: those objects are in object streams, which only the stream can say.
+// Its other entries fill only what no section has defined yet, so that the
+// table's own entries in use win. A free entry the stream does not define
+// stays the table's.
+void XrefTable::readHybridStream(int64_t offset, const std::vector<int32_t>& freeInSection)
 {
+    std::vector<XrefEntry> tableEntries;
+    tableEntries.reserve(freeInSection.size());
+    for (int32_t n : freeInSection) {
+        XrefEntry& entry = entryTable[static_cast<size_t>(n)];
+        tableEntries.push_back(entry);
+        entry = XrefEntry();
+    }
+
     PdfParser parser(nullptr, openWindowAt(offset));
     PdfObject number;
     PdfObject generation;
@@ -275,6 +310,12 @@ void XrefTable::readHybridStream(int64_t offset)
     }
     int64_t ignoredPrev = 0;
     readStreamSection(*stream.value.stream, false, ignoredPrev);
+    for (size_t i = 0; i < freeInSection.size(); ++i) {
+        XrefEntry& entry = entryTable[static_cast<size_t>(freeInSection[i])];
+        if (entry.offset == -1) {
+            entry = tableEntries[i];
+        }
+    }
 }
 
 bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset)
@@ -284,13 +325,15 @@ bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_
         throw CPdfException(PdfMessages::CantParseXrefStream);
     }
 
+    // Size only stands for the Index a stream without one has: the table
+    // grows by the entries the stream lists, so that sparse numbers cost
+    // their entries, not all numbers up to Size.
     PdfObject size;
     dictionary->lookupRaw("Size", size);
     if (size.kind != PdfObjectKind::Integer || size.value.integer < 0 ||
         size.value.integer > maxTableSize) {
         throw CPdfException(PdfMessages::XrefStreamSizeWrongType);
     }
-    growTable(size.value.integer);
 
     PdfObject widthsObject;
     dictionary->lookupRaw("W", widthsObject);
@@ -355,11 +398,13 @@ bool XrefTable::readStreamSection(PdfStream& stream, bool isChainSection, int64_
 void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
                                      int64_t count)
 {
-    growTable(first + count);
     for (int64_t n = first; n < first + count; ++n) {
         uint64_t type = widths[0] == 0 ? kDefaultEntryType : readStreamField(data, widths[0]);
         uint64_t field2 = readStreamField(data, widths[1]);
         uint64_t field3 = readStreamField(data, widths[2]);
+        // Grown entry by entry: a subsection claims no more entries than
+        // its data holds.
+        growTable(n + 1);
         XrefEntry& entry = entryTable[static_cast<size_t>(n)];
         if (entry.offset != -1) {
             continue;
@@ -367,6 +412,13 @@ void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], i
         // The entry types of the file are the numbers of XrefEntryKind.
         if (type > static_cast<uint64_t>(XrefEntryKind::Compressed)) {
             throw CPdfException(PdfMessages::XrefStreamWrongEntryType);
+        }
+        // An object stream that lists itself among its members: that one
+        // entry is meaningless (a stream cannot be inside itself), and an
+        // older section's entry for the stream still finds it.
+        if (type == static_cast<uint64_t>(XrefEntryKind::Compressed) &&
+            field2 == static_cast<uint64_t>(n)) {
+            continue;
         }
         entry.kind = static_cast<XrefEntryKind>(type);
         // An offset, or for a compressed object the number of its object stream.

@@ -9,17 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace MergeTest;
 
 namespace {
 
+// The job's result for two fixtures: "" when it is done.
+std::string joinResult(const std::string& first, const std::string& second, const std::string& out)
+{
+    JobRunner core;
+    core.setQuiet(true);
+    return core.getCorvexFile(fixture(first), fixture(second), out);
+}
+
 std::string mergeFixtures(const std::string& first, const std::string& second, const TempDir& dir)
 {
     std::string out = dir.file("out.pdf");
-    JobRunner core;
-    core.setQuiet(true);
-    std::string result = core.getCorvexFile(fixture(first), fixture(second), out);
-    EXPECT_EQ(result, "");
+    EXPECT_EQ(joinResult(first, second, out), "") << first << " + " << second;
     return out;
 }
 
@@ -247,6 +254,123 @@ TEST_F(MendedFaults, RewrittenCountObjectStandsForNothing)
     Output output(out);
     EXPECT_NE(output.text(7).find("obj\n2\n"), std::string::npos);
     EXPECT_EQ(pageCount(out), 2);
+}
+
+// Faults found on real files.
+
+// A page tree root that cannot be read, or whose /Count is no page count,
+// fails the job on either side: the second input's pages were lost, or the
+// joined count wrong, while the job reported success.
+TEST_F(MendedFaults, UnusablePageTreeRootsFailTheJob)
+{
+    const std::string unusable = "Page tree root has no Kids array or Count to join to: '";
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* blamed;
+    };
+    const std::vector<Case> cases = {
+        {"plain-a.pdf", "pages-root-missing.pdf", "pages-root-missing.pdf"},
+        {"pages-root-missing.pdf", "plain-b.pdf", "pages-root-missing.pdf"},
+        {"plain-a.pdf", "count-beyond-32-bits.pdf", "count-beyond-32-bits.pdf"},
+        {"count-beyond-32-bits.pdf", "plain-b.pdf", "count-beyond-32-bits.pdf"},
+    };
+    for (const Case& c : cases) {
+        std::string out = dir.file("out.pdf");
+        EXPECT_EQ(joinResult(c.first, c.second, out), unusable + fixture(c.blamed) + "'")
+            << c.first << " + " << c.second;
+        EXPECT_FALSE(exists(out)) << c.first << " + " << c.second;
+    }
+}
+
+// Two counts of 32 bits add up beyond 32 bits without wrapping.
+TEST_F(MendedFaults, PageCountsAreAddedIn64Bits)
+{
+    std::string out = mergeFixtures("count-largest.pdf", "count-largest.pdf", dir);
+    EXPECT_NE(Output(out).text(2).find("/Count 4294967294 "), std::string::npos);
+}
+
+// A hybrid file's /XRefStm stream defines the objects its classic table
+// shows as free: the page keeps its resources and font, on either side.
+TEST_F(MendedFaults, HybridStreamFillsTheTablesFreeEntries)
+{
+    for (bool second : {false, true}) {
+        std::string out = second ? mergeFixtures("plain-a.pdf", "hybrid-free-in-table.pdf", dir)
+                                 : mergeFixtures("hybrid-free-in-table.pdf", "plain-b.pdf", dir);
+        EXPECT_EQ(qpdfProblems(out), "") << second;
+        Output output(out);
+        std::vector<int32_t> pages = output.pages();
+        ASSERT_EQ(pages.size(), 2u) << second;
+        EXPECT_EQ(output.pageFont(pages[second ? 1 : 0]).second, "Courier") << second;
+    }
+}
+
+// The higher version of the two, compared as major and minor numbers.
+TEST_F(MendedFaults, HeaderHasTheHigherWholeVersion)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* header;
+    };
+    const std::vector<Case> cases = {
+        {"version-2.0.pdf", "plain-b.pdf", "%PDF-2.0\n%\xe2\xe3\xcf\xd3\n"},
+        {"plain-a.pdf", "version-2.0.pdf", "%PDF-2.0\n%\xe2\xe3\xcf\xd3\n"},
+        {"plain-a.pdf", "plain-b.pdf", "%PDF-1.6\n%\xe2\xe3\xcf\xd3\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out = mergeFixtures(c.first, c.second, dir);
+        EXPECT_EQ(readFile(out).substr(0, std::strlen(c.header)), c.header)
+            << c.first << " + " << c.second;
+        EXPECT_EQ(qpdfProblems(out), "") << c.first << " + " << c.second;
+    }
+}
+
+// A page used as the second root, with a stale /Parent: that entry names
+// the first root, and no second /Parent key is added.
+TEST_F(MendedFaults, ParentOfTheSecondRootIsReplacedNotDoubled)
+{
+    std::string out = mergeFixtures("plain-a.pdf", "page-as-root.pdf", dir);
+    EXPECT_EQ(qpdfProblems(out), "");
+    EXPECT_EQ(pageCount(out), 2);
+    Output output(out);
+    std::vector<int32_t> pages = output.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    std::string page = output.text(pages[1]);
+    EXPECT_EQ(page.find("/Parent"), page.rfind("/Parent"));
+    EXPECT_NE(page.find("/Parent 2 0 R /MediaBox"), std::string::npos) << page;
+    EXPECT_NE(output.text(2).find("/Count 2 "), std::string::npos);
+}
+
+// Valid files that the bounds against hostile input refused join on either
+// side.
+TEST_F(MendedFaults, RealFilesTheGuardsRefusedJoin)
+{
+    const char* const files[] = {
+        // Object streams that decode to hundreds of times the file's size.
+        "objstm-large.pdf",
+        "objstm-null-objects.pdf",
+        // An object stream listed as its own member.
+        "objstm-lists-itself.pdf",
+        // Object numbers far beyond what the file could list densely.
+        "xref-sparse-numbers.pdf",
+        // Words after table entries.
+        "xref-stray-text.pdf",
+    };
+    for (const char* name : files) {
+        for (bool second : {false, true}) {
+            std::string out = second ? mergeFixtures("plain-a.pdf", name, dir)
+                                     : mergeFixtures(name, "plain-b.pdf", dir);
+            EXPECT_EQ(qpdfProblems(out), "") << name << " " << second;
+            Output output(out);
+            std::vector<int32_t> pages = output.pages();
+            ASSERT_EQ(pages.size(), 2u) << name << " " << second;
+            EXPECT_EQ(output.pageFont(pages[second ? 1 : 0]).second, "Courier")
+                << name << " " << second;
+        }
+    }
 }
 
 } // namespace

@@ -204,16 +204,16 @@ long peakResidentKiB()
 
 // A Flate bomb: a small object stream whose data decodes to far more than any
 // object stream holds. It is unreadable, and reading it costs no more memory
-// than the bound; data just within the bound is read. The bound grows with
-// the file's size; for a file this small it is 1 MiB for all its streams.
+// than the bound; data just within the bound is read. The bound is per
+// stream and grows with the file's size; for a file this small it is 12 MiB.
 TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
 {
     const std::string entries = streamEntries(kHeader) + "/Filter /FlateDecode";
-    const size_t bound = 1024 * 1024;
+    const size_t bound = 12 * 1024 * 1024;
     {
-        Opened doc(document(entries, deflateWithFill(kHeader + kMembers, 64 * bound)));
+        Opened doc(document(entries, deflateWithFill(kHeader + kMembers, 4 * bound)));
         const long before = peakResidentKiB();
-        // Compared, not printed: a failure would show 64 MiB of text.
+        // Compared, not printed: a failure would show 48 MiB of text.
         EXPECT_TRUE(doc.bytes(6) == "none");
         EXPECT_TRUE(doc.fetched(6) == "null");
         EXPECT_LT(peakResidentKiB() - before, 48 * 1024);
@@ -224,55 +224,52 @@ TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
         EXPECT_EQ(doc.bytes(6).size(), 7 + fill);
         EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
     }
-    // All streams of a file share the bound: of two that each fit but not
-    // together, the one decoded second is unreadable, the first stays readable.
+    // Streams that together decode to more than one may hold, hundreds of
+    // times the file's size, are all read: real files have such streams.
     const size_t most = bound * 6 / 10;
     const std::string other = streamObject(7, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
                                            deflateWithFill("8 0 << /B 1 >>", most));
     Opened doc(document(entries, deflateWithFill(kHeader + kMembers, most),
                         {{5, {4, 0}}, {6, {4, 1}}, {8, {7, 0}}}, other));
     EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
-    EXPECT_TRUE(doc.bytes(8) == "none");
-    EXPECT_EQ(doc.fetched(8), "null");
+    EXPECT_EQ(doc.bytes(8).size(), 10 + most);
+    EXPECT_EQ(doc.fetched(8), "<<B=I:1>>");
     EXPECT_EQ(doc.bytes(6).size(), 7 + most);
 }
 
-// Decoding, repeats and refused attempts included, is bounded per file (32 MiB
-// for a small one): once streams beyond the bound have used it up, even a
-// stream within every bound is no longer decoded.
-TEST(ObjectStreamTest, DecodingStopsOnceItsBoundIsSpent)
+// The work repeated on a file's object streams (a stream decoded again once
+// the cache has dropped it, a member of one decoded earlier parsed again) is
+// bounded per file, 32 MiB for a small one; the first decoding of each stream
+// is not. Once the bound is spent, no stream is decoded again and no member
+// parsed again.
+TEST(ObjectStreamTest, RepeatedDecodingStopsOnceItsBoundIsSpent)
 {
-    // Forty streams of one member each that decode to 1.5 MiB: each is
-    // refused after about 1 MiB, so together they spend the bound.
-    std::string bombs;
+    // Forty streams of one member each that decode to 1.5 MiB: 60 MiB in all.
+    std::string streams;
     CompressedEntries compressed = kFiveAndSix;
     for (int32_t n = 10; n < 50; ++n) {
         const std::string header = std::to_string(n + 100) + " 0 ";
-        bombs += streamObject(n,
-                              "/Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
-                                  " /Filter /FlateDecode",
-                              deflateWithFill(header + "<< >>", 1536 * 1024));
+        streams += streamObject(n,
+                                "/Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
+                                    " /Filter /FlateDecode",
+                                deflateWithFill(header + "<< >>", 1536 * 1024));
         compressed[n + 100] = {n, 0};
     }
-    const std::string entries = streamEntries(kHeader);
-    // A stream decoded before the bound is spent stays decoded, and its texts
-    // can still be copied; but its members are no longer parsed, since each
-    // parse counts as decoding its bytes again.
-    {
-        Opened doc(document(entries, kHeader + kMembers, compressed, bombs));
-        EXPECT_EQ(doc.fetched(5), "<<Type=N:A>>");
-        for (int32_t n = 110; n < 150; ++n) {
-            EXPECT_EQ(doc.fetched(n), "null") << n;
-        }
-        EXPECT_EQ(doc.fetched(6), "null");
-        EXPECT_EQ(doc.bytes(6), "[1 2 3]");
-    }
-    // A stream that was not decoded before is not decoded any more.
-    Opened doc(document(entries, kHeader + kMembers, compressed, bombs));
+    Opened doc(document(streamEntries(kHeader), kHeader + kMembers, compressed, streams));
+    EXPECT_EQ(doc.fetched(5), "<<Type=N:A>>");
     for (int32_t n = 110; n < 150; ++n) {
-        EXPECT_EQ(doc.fetched(n), "null") << n;
+        EXPECT_EQ(doc.fetched(n), "<<>>") << n;
     }
-    EXPECT_EQ(doc.fetched(6), "null");
+    // Asked for again, in the same order: the streams dropped are decoded
+    // again until the bound is spent, and the rest are no longer read.
+    int32_t readAgain = 0;
+    for (int32_t n = 110; n < 150; ++n) {
+        readAgain += doc.fetched(n) == "<<>>" ? 1 : 0;
+    }
+    EXPECT_GT(readAgain, 10);
+    EXPECT_LT(readAgain, 30);
+    EXPECT_EQ(doc.fetched(149), "null");
+    EXPECT_EQ(doc.fetched(5), "null");
 }
 
 TEST(ObjectStreamTest, HeaderOffsetsAndSlices)

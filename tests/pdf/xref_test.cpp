@@ -267,7 +267,8 @@ TEST(XrefTableTest, ReadsCrossReferenceStreams)
         {"odd Index element ignored", "/Size 1 /W [1 2 1] /Index [1 2 /X]", three.substr(0, 8),
          "f-1/0,f0/255,n9/0"},
         {"Index an integer: 0 to Size", "/Size 3 /W [1 2 1] /Index 5", three, "f0/255,n9/0,c7/4"},
-        {"empty Index", "/Size 2 /W [1 2 1] /Index []", "", "f-1/0,f-1/0"},
+        // Size adds no entries of its own: the table holds those listed.
+        {"empty Index", "/Size 2 /W [1 2 1] /Index []", "", ""},
         // Offsets past 4 GiB need fields wider than four bytes.
         {"six-byte offset", "/Size 1 /W [1 6 1]", streamEntry({1, 6, 1}, {1, 0x010000000009LL, 0}),
          "n1099511627785/0"},
