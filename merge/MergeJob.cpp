@@ -62,6 +62,11 @@ void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
         console.printProgress(
             formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
     }
+    for (const MergeInput* input : {&first, &second}) {
+        if (input->wasRepaired()) {
+            console.printProgress(formatMessage(MergeMessages::RepairedFile, input->path().c_str()));
+        }
+    }
 
     if (!temporary) {
         errno = 0;
