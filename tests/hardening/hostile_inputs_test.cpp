@@ -414,6 +414,39 @@ std::string encryptedObjectStream(const std::string& fixture)
                           {{8, {7, 0}}});
 }
 
+// Files without a usable table, which the reader scans whole to repair.
+// A MiB of object headers, one after another, each of its own number.
+std::string headersFillingAMebibyte()
+{
+    std::string file = pageBody("<< >>");
+    for (int32_t n = 10; file.size() < kLargestSmallInput; ++n) {
+        file += std::to_string(n) + " 0 obj\n";
+    }
+    return file;
+}
+
+// Object 4's stream data holds a false catalog and trailer, many times over:
+// the scan must take neither.
+std::string headersInsideStreamData()
+{
+    std::string fake = repeated("1 0 obj\n<< /Type /Catalog /Pages 99 0 R >>\nendobj\n"
+                                "trailer\n<< /Root 1 0 R >>\n",
+                                20000);
+    std::string body = replaceOnce(pageBody("<< >>"), "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream",
+                                   "<< /Length " + std::to_string(fake.size()) + " >>\nstream\n" + fake +
+                                       "\nendstream");
+    return body + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+// Two object streams, each listing the other among its members.
+std::string objectStreamsNamingEachOther()
+{
+    return pageBody("<< >>") + "7 0 obj\n<< /Type /ObjStm /N 2 /First 8 /Length 14 >>\nstream\n" +
+           "8 0 9 3 (a) 12\nendstream\nendobj\n" +
+           "8 0 obj\n<< /Type /ObjStm /N 2 /First 8 /Length 14 >>\nstream\n" +
+           "7 0 9 3 (b) 12\nendstream\nendobj\n%%EOF\n";
+}
+
 struct HostileCase
 {
     const char* name;
@@ -427,6 +460,13 @@ struct HostileCase
 };
 
 const HostileCase kCases[] = {
+    // Repair scans
+    {"object headers filling a MiB, no table", headersFillingAMebibyte, kRepaired, kRepaired,
+     kRepaired},
+    {"headers inside stream data, no table", headersInsideStreamData, kRepaired, kRepaired,
+     kRepaired, kRepaired},
+    {"object streams naming each other, no table", objectStreamsNamingEachOther, kRepaired,
+     kRepaired, kRepaired, kRepaired},
     // Nesting
     {"arrays nested a million levels",
      [] { return classic(repeated("[", kDeepNesting) + repeated("]", kDeepNesting)); }, kDamaged,
