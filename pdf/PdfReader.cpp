@@ -89,7 +89,6 @@ XrefTable* PdfReader::loadTable(const std::string& password, XrefRecovery recove
         if (recovery == XrefRecovery::Refuse) {
             return table.release();
         }
-        damage = table->findDamage();
     } catch (const CPdfException& error) {
         if (recovery == XrefRecovery::Refuse || isEncryptionRefusal(error)) {
             throw;
@@ -97,6 +96,15 @@ XrefTable* PdfReader::loadTable(const std::string& password, XrefRecovery recove
         damage = error.message();
         refusal.reset(new CPdfException(error));
         table.reset();
+    }
+    if (table) {
+        // A catalog that cannot be parsed is damage like one that cannot
+        // be fetched; the file's own table stays if the repair fares no better.
+        try {
+            damage = table->findDamage();
+        } catch (const CPdfException& error) {
+            damage = error.message();
+        }
     }
     if (damage.empty()) {
         return table.release();
