@@ -7,7 +7,10 @@
 # into build/bench-inputs), builds corvex, then runs the tools alternating on
 # each pair and reports the median wall time, the peak resident set size and
 # the output size of each, how many times faster corvex is than each peer,
-# and what decrypting costs corvex: big-a + big-b-aes against big-a + big-b.
+# what decrypting costs corvex: big-a + big-b-aes against big-a + big-b, and
+# what repairing costs it: big-a-damaged (big-a with a line inserted after its
+# header, so that every offset of its table is off by seven bytes) + big-b
+# against big-a + big-b.
 # Lists: 50, 200, 800 and 3,200 copies of a small 5-page file and 100 copies
 # of a 1 MB file, joined by corvex from a list file and by each peer from its
 # command line; the same table, plus how the time grows per file.
@@ -42,10 +45,14 @@ fi
 if wants pairs && [ ! -f "$inputs/big-b-aes.pdf" ]; then
     qpdf --encrypt "" owner 256 -- "$inputs/big-b.pdf" "$inputs/big-b-aes.pdf"
 fi
+if wants pairs && [ ! -f "$inputs/big-a-damaged.pdf" ]; then
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = d.index(b"\n") + 1
+open(sys.argv[2], "wb").write(d[:i] + b"%shift\n" + d[i:])' "$inputs/big-a.pdf" "$inputs/big-a-damaged.pdf"
+fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"
 
-pairs=("big-a big-b" "big-a big-b-aes" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b")
+pairs=("big-a big-b" "big-a big-b-aes" "big-a-damaged big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b")
 tools=(corvex qpdf pdfunite mutool)
 
 # command TOOL A B OUT: sets cmd to one merge with the tool's own command line
@@ -162,6 +169,10 @@ report() {
         aes = median(times["big-a+big-b-aes" SUBSEP "corvex"])
         if (plain > 0) {
             printf "decryption: corvex joins big-a + big-b-aes in %.2f s, %.2f times big-a + big-b\n", aes, aes / plain
+        }
+        damaged = median(times["big-a-damaged+big-b" SUBSEP "corvex"])
+        if (plain > 0 && damaged > 0) {
+            printf "repair: corvex joins big-a-damaged + big-b in %.2f s, %.2f times big-a + big-b\n", damaged, damaged / plain
         }
     }' "$1"
 }

@@ -13,6 +13,8 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitUsage = 2;
 // A diagnostic command on a file the reader refuses.
 constexpr int kExitRefused = 2;
+// --check on a file that opens only once its cross-reference is repaired.
+constexpr int kExitRepaired = 3;
 
 // Prints "corvex: problem" and the usage lines to standard error; returns kExitUsage.
 int usageError(const std::string& problem);

@@ -1,8 +1,10 @@
 // Diagnostic commands of corvex: --show-xref, --show-object and
-// --filtered-stream-data print what the reader makes of one file.
+// --filtered-stream-data print what the reader makes of one file; --check
+// says whether it opens as it stands, only after repair, or not at all.
 #include "DiagnosticCommands.h"
 
 #include "CPdfException.h"
+#include "ConsoleText.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
@@ -18,7 +20,8 @@
 
 const char* const kDiagnosticUsage =
     "usage: corvex [--password=PW] --show-xref FILE\n"
-    "       corvex [--password=PW] --show-object=N [--filtered-stream-data] FILE\n";
+    "       corvex [--password=PW] --show-object=N [--filtered-stream-data] FILE\n"
+    "       corvex [--password=PW] --check FILE\n";
 
 const char* const kDiagnosticHelp =
     "  --show-xref FILE        one line per in-use or compressed object:\n"
@@ -26,14 +29,18 @@ const char* const kDiagnosticHelp =
     "                          N/G: compressed; stream = S, index = I\n"
     "  --show-object=N FILE    object N in PDF syntax on one line, or null\n"
     "  --filtered-stream-data  with --show-object: the decoded bytes of stream N\n"
+    "  --check FILE            whether FILE opens, and why not: exit status 0 when it\n"
+    "                          opens as it stands, 3 when it opens only once its\n"
+    "                          cross-reference data is repaired, 2 when it does not\n"
     "  --password=PW           opens an encrypted FILE with PW (owner or user password);\n"
     "                          its strings and streams are shown decrypted\n"
     "These exit with status 2 when the reader refuses the file; its message goes\n"
-    "to standard error.\n";
+    "to standard error. --show-xref shows a repaired file's rebuilt table.\n";
 
 namespace {
 
 constexpr char kShowXref[] = "--show-xref";
+constexpr char kCheck[] = "--check";
 constexpr char kShowObject[] = "--show-object=";
 constexpr char kFilteredStreamData[] = "--filtered-stream-data";
 constexpr size_t kShowObjectLength = sizeof(kShowObject) - 1;
@@ -48,6 +55,7 @@ struct DiagnosticRequest
 {
     bool showXref = false;
     bool showObject = false;
+    bool check = false;
     bool filteredStreamData = false;
     int32_t objectNumber = 0;
     std::string path;
@@ -76,6 +84,8 @@ std::string parseRequest(const Arguments& args, DiagnosticRequest& request)
     for (const std::string& arg : args) {
         if (arg == kShowXref) {
             request.showXref = true;
+        } else if (arg == kCheck) {
+            request.check = true;
         } else if (startsWith(arg, kShowObject)) {
             if (!parseObjectNumber(arg.substr(kShowObjectLength), request.objectNumber)) {
                 return "bad object number in " + arg;
@@ -93,8 +103,8 @@ std::string parseRequest(const Arguments& args, DiagnosticRequest& request)
             request.path = arg;
         }
     }
-    if (request.showXref == request.showObject) {
-        return "give exactly one of --show-xref and --show-object=N";
+    if (int(request.showXref) + int(request.showObject) + int(request.check) != 1) {
+        return "give exactly one of --show-xref, --show-object=N and --check";
     }
     if (request.filteredStreamData && !request.showObject) {
         return "--filtered-stream-data needs --show-object=N";
@@ -252,12 +262,49 @@ int showObject(XrefTable& xref, const DiagnosticRequest& request)
     return kExitSuccess;
 }
 
+// The reader's verdict on one file, on standard output: whether it opens as
+// it stands, after repair (with the damage repaired), or not (with why).
+int checkFile(const DiagnosticRequest& request)
+{
+    PdfReader reader;
+    std::string reason;
+    int status = kExitSuccess;
+    try {
+        reader.open(request.path.c_str(), request.password);
+        if (!reader.repairReason().empty()) {
+            reason = reader.repairReason();
+            status = kExitRepaired;
+        } else {
+            // A file whose damage the repair did not mend either.
+            reason = reader.xref->findDamage();
+            status = reason.empty() ? kExitSuccess : kExitRefused;
+        }
+    } catch (const CPdfException& error) {
+        reason = error.message();
+        status = kExitRefused;
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+        status = kExitRefused;
+    }
+    std::string line = "'" + request.path + "': ";
+    if (status == kExitSuccess) {
+        line += "opens as it stands";
+    } else if (status == kExitRepaired) {
+        line += "opens after repair: " + reason;
+    } else {
+        line += "does not open: " + reason;
+    }
+    ConsoleText::write(stdout, line + "\n");
+    return status;
+}
+
 } // namespace
 
 bool isDiagnosticCommand(const Arguments& args)
 {
     for (const std::string& arg : args) {
-        if (arg == kShowXref || startsWith(arg, kShowObject) || arg == kFilteredStreamData) {
+        if (arg == kShowXref || arg == kCheck || startsWith(arg, kShowObject) ||
+            arg == kFilteredStreamData) {
             return true;
         }
     }
@@ -277,6 +324,9 @@ int runDiagnosticCommand(const Arguments& args)
     std::string problem = parseRequest(args, request);
     if (!problem.empty()) {
         return usageError(problem);
+    }
+    if (request.check) {
+        return checkFile(request);
     }
     PdfReader reader;
     try {

@@ -3,6 +3,7 @@
 //   [--password=PW] --show-xref FILE
 //   [--password=PW] --show-object=N FILE
 //   [--password=PW] --show-object=N --filtered-stream-data FILE
+//   [--password=PW] --check FILE
 // An encrypted file that opens shows its objects decrypted.
 #ifndef CORVEX_CLI_DIAGNOSTICCOMMANDS_H
 #define CORVEX_CLI_DIAGNOSTICCOMMANDS_H

@@ -100,6 +100,17 @@ def png_rows(rows, columns, tag):
                     for r in range(rows))
 
 
+def damaged_copies(data):
+    """Copies of a file whose cross-reference the reader must repair: every
+    offset off by a few bytes, and the table's start lost. They lead the
+    reader and merge targets into the scan of the whole file."""
+    marker = data.find(b"\n") + 1
+    shifted = data[:marker] + b"%shift\n" + data[marker:]
+    at = data.rfind(b"startxref")
+    no_start = data[:at] + b"startxref\n0\n%%EOF\n" if at >= 0 else data
+    return [("shifted", shifted), ("startxref0", no_start)]
+
+
 def main():
     corpus, fixtures, out = sys.argv[1:4]
     files = pdf_files(corpus) + pdf_files(fixtures)
@@ -107,6 +118,10 @@ def main():
 
     for path, data in contents.items():
         write(os.path.join(out, "reader"), seed_name(path), data)
+        if len(data) <= MAX_SEED:
+            for kind, damaged in damaged_copies(data):
+                write(os.path.join(out, "reader"), "%s-%s" % (seed_name(path), kind), damaged)
+                write(os.path.join(out, "merge"), "%s-%s" % (seed_name(path), kind), damaged)
         pieces = objects_of(data)
         for i, piece in enumerate(pieces):
             write(os.path.join(out, "parser"), "%s-%d" % (seed_name(path), i), piece)

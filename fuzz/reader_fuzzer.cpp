@@ -2,8 +2,9 @@
 // every object of its cross-reference, looks up every value of each
 // dictionary and array one level down (which follows references), reads every
 // stream to its end and takes the text of every object kept in an object
-// stream. Refusals (CPdfException) are expected; crashes, leaks, hangs and
-// runaway memory are not.
+// stream. A file whose cross-reference is damaged is opened as the merge
+// opens it, repaired from a scan of the whole file. Refusals (CPdfException)
+// are expected; crashes, leaks, hangs and runaway memory are not.
 #include "CPdfException.h"
 #include "FuzzSupport.h"
 #include "PdfObject.h"

@@ -52,6 +52,9 @@ public:
     void setPageCount(int64_t count) { knownPageCount = count; }
 
     const std::string& path() const { return filePath; }
+    // Whether the reader rebuilt the cross-reference table from a scan of
+    // the file, its own being damaged.
+    bool wasRepaired() const { return !reader.repairReason().empty(); }
     // Entries of the cross-reference table, object 0 included.
     int32_t count() const { return static_cast<int32_t>(table->entries().size()); }
     const XrefEntry& entry(int32_t n) const { return table->entries()[n]; }

@@ -150,6 +150,11 @@ void MergeJob::printAppending(const std::string& outputPath)
         console.printProgress(
             formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
     }
+    for (const MergeInput* input : {&first, &second}) {
+        if (input->wasRepaired()) {
+            console.printProgress(formatMessage(MergeMessages::RepairedFile, input->path().c_str()));
+        }
+    }
 }
 
 void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)

@@ -29,6 +29,7 @@ constexpr const char* Processing = "Processing";
 constexpr const char* ProgressDot = ".";
 constexpr const char* Done = ".\r\nDone.\r\n";
 constexpr const char* FileDoesNotExist = "File doesn't exist: '%s'\r\n";
+constexpr const char* RepairedFile = "Repaired the cross-reference data of file: '%s'\r\n";
 
 // File utilities
 constexpr const char* CopyInputError = "Error opening input file: '%s', err no: %d\n";

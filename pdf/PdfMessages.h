@@ -29,6 +29,12 @@ constexpr const char* XrefStreamUnexpectedEof = "Unexpected EOF while reading xr
 constexpr const char* XrefStreamWrongEntryType =
     "Wrong type of xref entry while reading xref stream section";
 
+// Why a table was repaired, when no section failed to read (corvex --check
+// shows them): format EntryMisplaced with the object number
+constexpr const char* PrevChainLoops = "The Prev chain of the cross-reference sections loops";
+constexpr const char* EntryMisplaced = "Object %d is not at the offset its cross-reference entry gives";
+constexpr const char* CatalogUnreadable = "The catalog or its page tree root cannot be read";
+
 // Object streams
 constexpr const char* CorruptedType2 = "Corrupted PDF file type 2";
 } // namespace PdfMessages

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -40,6 +41,11 @@ void scanHeader(FileWindowStream& window)
     }
 }
 
+bool isEncryptionRefusal(const CPdfException& error)
+{
+    return std::strcmp(error.message(), PdfMessages::FileEncrypted) == 0;
+}
+
 } // namespace
 
 PdfReader::PdfReader() = default;
@@ -49,7 +55,7 @@ PdfReader::~PdfReader()
     close();
 }
 
-void PdfReader::open(const char* path, const std::string& password)
+void PdfReader::open(const char* path, const std::string& password, XrefRecovery recovery)
 {
     close();
     int error = input.open(path);
@@ -61,8 +67,7 @@ void PdfReader::open(const char* path, const std::string& password)
         noDictionary.setNull();
         window = new FileWindowStream(input, 0, 0, noDictionary, WindowEnd::EndOfFile);
         scanHeader(*window);
-        xref = new XrefTable();
-        xref->load(window, password);
+        xref = loadTable(password, recovery);
     } catch (...) {
         close();
         throw;
@@ -85,8 +90,61 @@ void PdfReader::openWritten(const char* path)
     isOpen = true;
 }
 
+// A file's own table is kept whenever it holds up. A repair is kept when the
+// file's table cannot be read at all, or when the repaired table holds up
+// where the file's did not; otherwise the file's table stays and the merge
+// meets its damage as before. A refusal for a password is never repaired.
+XrefTable* PdfReader::loadTable(const std::string& password, XrefRecovery recovery)
+{
+    std::unique_ptr<XrefTable> table(new XrefTable());
+    std::string damage;
+    std::unique_ptr<CPdfException> refusal;
+    try {
+        table->load(window, password);
+        if (recovery == XrefRecovery::Refuse) {
+            return table.release();
+        }
+    } catch (const CPdfException& error) {
+        if (recovery == XrefRecovery::Refuse || isEncryptionRefusal(error)) {
+            throw;
+        }
+        damage = error.message();
+        refusal.reset(new CPdfException(error));
+        table.reset();
+    }
+    if (table) {
+        // A catalog that cannot be parsed is damage like one that cannot
+        // be fetched; the file's own table stays if the repair fares no better.
+        try {
+            damage = table->findDamage();
+        } catch (const CPdfException& error) {
+            damage = error.message();
+        }
+    }
+    if (damage.empty()) {
+        return table.release();
+    }
+    std::unique_ptr<XrefTable> repaired(new XrefTable());
+    try {
+        repaired->loadRepaired(window, password);
+        if (!table || repaired->findDamage().empty()) {
+            damageRepaired = damage;
+            return repaired.release();
+        }
+    } catch (const CPdfException& error) {
+        if (!table) {
+            if (isEncryptionRefusal(error)) {
+                throw;
+            }
+            throw CPdfException(*refusal);
+        }
+    }
+    return table.release();
+}
+
 void PdfReader::close()
 {
+    damageRepaired.clear();
     delete xref;
     xref = nullptr;
     if (window != nullptr) {

@@ -7,6 +7,7 @@
 #include "CPdfException.h"
 #include "DocumentDecryption.h"
 #include "FileWindowStream.h"
+#include "FormatMessage.h"
 #include "InputSource.h"
 #include "ObjectStreamBytes.h"
 #include "PdfMessages.h"
@@ -67,27 +68,40 @@ XrefTable::XrefTable() = default;
 
 XrefTable::~XrefTable() = default;
 
-void XrefTable::load(FileWindowStream* documentWindow, const std::string& password)
+void XrefTable::attach(FileWindowStream* documentWindow)
 {
     document = documentWindow;
     headerOffset = static_cast<int64_t>(document->windowStart());
     fileLength = document->source().size();
     maxTableSize = std::max(int64_t(fileLength) / kFileBytesPerEntry, kMinTableSize);
     maxTableSize = std::min<int64_t>(maxTableSize, INT32_MAX);
+}
+
+void XrefTable::load(FileWindowStream* documentWindow, const std::string& password)
+{
+    attach(documentWindow);
 
     // A Prev that leads back to a section already read would repeat the
-    // chain forever; the chain simply ends there.
+    // chain forever; the chain ends there, and the table is damaged.
     std::set<int64_t> sectionsRead;
     int64_t offset = findStartXref();
     for (;;) {
         sectionsRead.insert(offset);
         int64_t prevOffset = 0;
-        if (!readSection(offset, prevOffset) || sectionsRead.count(prevOffset) != 0) {
+        if (!readSection(offset, prevOffset)) {
+            break;
+        }
+        if (sectionsRead.count(prevOffset) != 0) {
+            prevChainLoops = true;
             break;
         }
         offset = prevOffset;
     }
+    finishTrailer(password);
+}
 
+void XrefTable::finishTrailer(const std::string& password)
+{
     PdfDictionary& dictionary = *trailer.value.dictionary;
     PdfObject root;
     dictionary.lookupRaw("Root", root);
@@ -104,7 +118,9 @@ void XrefTable::load(FileWindowStream* documentWindow, const std::string& passwo
         infoGen = info.value.reference.gen;
     }
 
-    openDecryption(password);
+    if (!documentDecryption) {
+        openDecryption(password);
+    }
 
     dictionary.resolver = this;
 }
@@ -135,6 +151,67 @@ void XrefTable::writtenUpTo(uint64_t length)
 {
     fileLength = length;
     probeBlockStart = -1;
+}
+
+std::string XrefTable::findDamage()
+{
+    if (prevChainLoops) {
+        return PdfMessages::PrevChainLoops;
+    }
+    if (!objectStartsGathered) {
+        gatherObjectStarts();
+    }
+    // An entry that gives the offset of another object's header is a
+    // writer's slip over a number nothing uses (some hybrid files list their
+    // cross-reference stream so), not a table gone wrong.
+    for (size_t i = 0; i < objectStarts.size(); ++i) {
+        if (objectStarts[i].position == headerOffset || isObjectStart(i)) {
+            continue;
+        }
+        bool atAnotherHeader = false;
+        for (size_t k = i; k > 0 && objectStarts[k - 1].position == objectStarts[i].position; --k) {
+            atAnotherHeader = atAnotherHeader || isObjectStart(k - 1);
+        }
+        for (size_t k = i + 1; k < objectStarts.size() && objectStarts[k].position == objectStarts[i].position; ++k) {
+            atAnotherHeader = atAnotherHeader || isObjectStart(k);
+        }
+        if (!atAnotherHeader) {
+            return formatMessage(PdfMessages::EntryMisplaced, objectStarts[i].number);
+        }
+    }
+    // gatherObjectStarts leaves out the offsets outside the file.
+    for (size_t n = 1; n < entryTable.size(); ++n) {
+        const XrefEntry& entry = entryTable[n];
+        int64_t position = headerOffset + entry.offset;
+        if (entry.kind == XrefEntryKind::InUse && entry.offset != 0 &&
+            (entry.offset < 0 || position >= int64_t(fileLength))) {
+            return formatMessage(PdfMessages::EntryMisplaced, static_cast<int32_t>(n));
+        }
+    }
+    if (!catalogHoldsUp(rootNum, rootGen, true)) {
+        return PdfMessages::CatalogUnreadable;
+    }
+    return std::string();
+}
+
+bool XrefTable::catalogHoldsUp(int32_t num, int32_t gen, bool pagesNeeded)
+{
+    PdfObject catalog;
+    fetch(num, gen, catalog);
+    if (catalog.kind != PdfObjectKind::Dictionary) {
+        return false;
+    }
+    if (!pagesNeeded) {
+        return true;
+    }
+    PdfObject pagesReference;
+    catalog.value.dictionary->lookupRaw("Pages", pagesReference);
+    if (pagesReference.kind != PdfObjectKind::Reference) {
+        return false;
+    }
+    PdfObject pages;
+    fetch(pagesReference.value.reference.num, pagesReference.value.reference.gen, pages);
+    return pages.kind == PdfObjectKind::Dictionary;
 }
 
 void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)

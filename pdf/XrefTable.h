@@ -21,6 +21,7 @@ class FileWindowStream;
 class PdfParser;
 class PdfStream;
 class ObjectStreamBytes;
+struct XrefRepairScan;
 
 enum class XrefEntryKind : int32_t
 {
@@ -53,6 +54,19 @@ public:
     // the table. Only PdfReader::open calls it. An encrypted file must open
     // with password (see DocumentDecryption), else it is refused.
     void load(FileWindowStream* document, const std::string& password);
+
+    // Builds the table instead from one scan of the whole file for object
+    // headers (XrefTable_repair.cpp): for a file whose cross-reference data
+    // cannot be read or does not hold up. Throws "PDF file was damaged" when
+    // the scan finds no usable catalog; an encrypted file must open with
+    // password as with load.
+    void loadRepaired(FileWindowStream* document, const std::string& password);
+
+    // Why the table loaded does not hold up, empty when it does: a Prev chain
+    // that loops, an in-use entry whose offset holds no header of its object
+    // (offset 0, a common writer's slip for an unused number, is let pass),
+    // or a catalog or page tree root that cannot be fetched.
+    std::string findDamage();
 
     // How the objects of an encrypted file are decrypted; null for a file
     // that is not encrypted.
@@ -123,6 +137,23 @@ public:
     PdfObject trailer; // the newest section's trailer dictionary
 
 private:
+    // Takes the document window and the limits measured on its file.
+    void attach(FileWindowStream* documentWindow);
+    // Root and Info from the trailer, the decryption, and the resolver.
+    void finishTrailer(const std::string& password);
+    // Whether the catalog num/gen fetches as a dictionary, and its /Pages
+    // as one too (when pagesNeeded).
+    bool catalogHoldsUp(int32_t num, int32_t gen, bool pagesNeeded);
+    // Repair (XrefTable_repair.cpp).
+    void placeScannedObjects(const XrefRepairScan& scan, std::vector<int64_t>& definedAt);
+    void placeObjectStreamMembers(const XrefRepairScan& scan, std::vector<int64_t>& definedAt,
+                                  std::vector<int32_t>& catalogMembers);
+    void readTrailerCandidates(const XrefRepairScan& scan,
+                               std::vector<PdfObject>& candidates);
+    bool chooseRepairedTrailer(const std::vector<PdfObject>& candidates,
+                               const XrefRepairScan& scan,
+                               const std::vector<int32_t>& catalogMembers);
+
     // Reading the sections (XrefTable_sections.cpp).
     int64_t findStartXref();
     bool readSection(int64_t offset, int64_t& prevOffset);
@@ -165,6 +196,7 @@ private:
     std::unordered_map<int32_t, size_t> objectStreamSizes;
     uint64_t objectStreamRepeatedBytes = 0;
 
+    bool prevChainLoops = false;
     uint64_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify
     // Objects whose fetch is under way and object streams being decoded: a

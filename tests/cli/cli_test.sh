@@ -85,9 +85,7 @@ refused_cases=(
     "enc-lo-userpw.pdf|PDF file is encrypted"
     "gen-enc-rc4-128-userpw.pdf|PDF file is encrypted"
     "--password=wrong gen-enc-aes256.pdf|PDF file is encrypted"
-    "dmg-gen-no-root.pdf|PDF file was damaged"
-    "dmg-startxref-beyond-eof.pdf|Couldn't parse an xref"
-    "dmg-gen-xrefstream-short.pdf|Unexpected EOF while reading xref stream section"
+    "$fixtures/unrepairable.pdf|PDF file was damaged"
     "missing.pdf|Can't open file: 'missing.pdf', err no: 2"
 )
 for case in "${refused_cases[@]}"; do
@@ -109,7 +107,9 @@ needs_missing_rc4() { # FILE
     [ -n "$revision" ] && [ "$revision" -le 4 ]
 }
 
-# Every corpus file: opens or is refused as its manifest says, no crash, no hang.
+# Every corpus file: opens or is refused as its manifest says, no crash, no
+# hang; every damaged one of the corpus opens once repaired, and --check
+# tells the three apart.
 while IFS=$'\t' read -r file _ _ _ _ _ _ _ _ _ expect _; do
     [ "$file" = file ] && continue
     run "$corpus" --show-xref "$file"
@@ -118,11 +118,27 @@ while IFS=$'\t' read -r file _ _ _ _ _ _ _ _ _ expect _; do
         expect=encrypted
     fi
     case $expect in
-    open) expect_status 0 "$file" ;;
+    open | damaged) expect_status 0 "$file" ;;
     encrypted) expect_status 2 "$file"; expect_err "PDF file is encrypted" "$file" ;;
-    *) expect_status 2 "$file"; [ -s "$work/err.txt" ] || fail "$file: refused without a message" ;;
+    *) fail "$file: unknown expectation $expect" ;;
+    esac
+    run "$corpus" --check "$file"
+    case $expect in
+    open) expect_status 0 "--check $file"; expect_out "'$file': opens as it stands" "--check $file" ;;
+    damaged) expect_status 3 "--check $file"; grep -q "^'$file': opens after repair: ." "$work/out" ||
+        fail "--check $file: $(cat "$work/out")" ;;
+    encrypted) expect_status 2 "--check $file"
+        expect_out "'$file': does not open: PDF file is encrypted" "--check $file" ;;
     esac
 done <"$corpus/manifest.tsv"
+run "$corpus" --check dmg-startxref-beyond-eof.pdf
+expect_out "'dmg-startxref-beyond-eof.pdf': opens after repair: Couldn't parse an xref" "--check reason"
+run "$fixtures" --check unrepairable.pdf
+expect_status 2 "--check unrepairable.pdf"
+expect_out "'unrepairable.pdf': does not open: PDF file was damaged" "--check unrepairable.pdf"
+run "$fixtures" --check missing.pdf
+expect_status 2 "--check missing.pdf"
+expect_out "'missing.pdf': does not open: Can't open file: 'missing.pdf', err no: 2" "--check missing.pdf"
 
 # --show-object: one line of PDF syntax; null for what is not there.
 object_cases=(
@@ -174,6 +190,13 @@ for file in hybrid-word.pdf hybrid-30p-outlines.pdf gen-junk100-xrefstream.pdf \
     run "$corpus" --show-xref "$file"
     qpdf --show-xref "$corpus/$file" >"$work/qpdf" 2>/dev/null
     cmp -s "$work/out" "$work/qpdf" || fail "--show-xref $file differs from qpdf"
+done
+# A repaired table is the one qpdf rebuilds for the same damage.
+for file in dmg-garbage-in-xref.pdf dmg-gen-startxref-off.pdf dmg-gen-startxref-zero.pdf \
+    dmg-startxref-beyond-eof.pdf dmg-no-startxref.pdf; do
+    run "$corpus" --show-xref "$file"
+    qpdf --show-xref "$corpus/$file" >"$work/qpdf" 2>/dev/null
+    cmp -s "$work/out" "$work/qpdf" || fail "--show-xref of repaired $file differs from qpdf"
 done
 # Streams: xref stream with the TIFF predictor, xref stream with PNG Up
 # rows, object streams, Flate content streams and an unfiltered one.

@@ -396,7 +396,7 @@ TEST_F(DataLoss, FailedJobLeavesNoPartialOutput)
         {"close fails", Operation::Close, EIO, second,
          "Write error on output file: '" + output + "', err no: 5", false},
         {"second input refused before the output is opened", Operation::Write, 0,
-         corpus("dmg-no-startxref.pdf"), "PDF file was damaged", true},
+         unrepairable(), "PDF file was damaged", true},
     };
     for (const Case& c : cases) {
         writeFile(output, "kept");

@@ -33,6 +33,10 @@ constexpr size_t kLargeInput = 1024 * 1024;
 constexpr size_t kLargestSmallInput = 1000 * 1024;
 
 // Expected results; "@PATH" stands for the hostile file's path.
+// A file whose cross-reference is damaged is repaired from a scan of the
+// file and joins; the section's own message is tested in the reader's
+// tests, which refuse rather than repair.
+const char* const kRepaired = "";
 const char* const kDamaged = "PDF file was damaged";
 const char* const kXref = "Couldn't parse an xref";
 const char* const kTable = "Couldn't parse an xref table";
@@ -410,6 +414,39 @@ std::string encryptedObjectStream(const std::string& fixture)
                           {{8, {7, 0}}});
 }
 
+// Files without a usable table, which the reader scans whole to repair.
+// A MiB of object headers, one after another, each of its own number.
+std::string headersFillingAMebibyte()
+{
+    std::string file = pageBody("<< >>");
+    for (int32_t n = 10; file.size() < kLargestSmallInput; ++n) {
+        file += std::to_string(n) + " 0 obj\n";
+    }
+    return file;
+}
+
+// Object 4's stream data holds a false catalog and trailer, many times over:
+// the scan must take neither.
+std::string headersInsideStreamData()
+{
+    std::string fake = repeated("1 0 obj\n<< /Type /Catalog /Pages 99 0 R >>\nendobj\n"
+                                "trailer\n<< /Root 1 0 R >>\n",
+                                20000);
+    std::string body = replaceOnce(pageBody("<< >>"), "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream",
+                                   "<< /Length " + std::to_string(fake.size()) + " >>\nstream\n" + fake +
+                                       "\nendstream");
+    return body + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+// Two object streams, each listing the other among its members.
+std::string objectStreamsNamingEachOther()
+{
+    return pageBody("<< >>") + "7 0 obj\n<< /Type /ObjStm /N 2 /First 8 /Length 14 >>\nstream\n" +
+           "8 0 9 3 (a) 12\nendstream\nendobj\n" +
+           "8 0 obj\n<< /Type /ObjStm /N 2 /First 8 /Length 14 >>\nstream\n" +
+           "7 0 9 3 (b) 12\nendstream\nendobj\n%%EOF\n";
+}
+
 struct HostileCase
 {
     const char* name;
@@ -423,6 +460,13 @@ struct HostileCase
 };
 
 const HostileCase kCases[] = {
+    // Repair scans
+    {"object headers filling a MiB, no table", headersFillingAMebibyte, kRepaired, kRepaired,
+     kRepaired},
+    {"headers inside stream data, no table", headersInsideStreamData, kRepaired, kRepaired,
+     kRepaired, kRepaired},
+    {"object streams naming each other, no table", objectStreamsNamingEachOther, kRepaired,
+     kRepaired, kRepaired, kRepaired},
     // Nesting
     {"arrays nested a million levels",
      [] { return classic(repeated("[", kDeepNesting) + repeated("]", kDeepNesting)); }, kDamaged,
@@ -433,17 +477,17 @@ const HostileCase kCases[] = {
     {"arrays opened a million times, never closed",
      [] { return classic(repeated("[", kDeepNesting)); }, kDamaged, "", ""},
     {"nesting in the trailer",
-     [] { return classic("<< >>", "/Root 1 0 R /X " + repeated("[", kDeepNesting)); }, kDamaged,
-     kDamaged, kDamaged},
+     [] { return classic("<< >>", "/Root 1 0 R /X " + repeated("[", kDeepNesting)); }, kRepaired,
+     kRepaired, kRepaired},
     // The cross-reference chain
     {"Prev of the only section points at itself", [] { return withPrevChain("", "/Prev @NEWER"); },
-     "", kNoPageTree, kNoPageTree},
+     "", kRepaired, kRepaired},
     {"Prev chain of two sections loops",
      [] { return withPrevChain("/Prev @NEWER", "/Prev @OLDER"); }, "", "", ""},
-    {"Prev negative", [] { return withPrevChain("/Prev -5", "/Prev @OLDER"); }, kXref, kXref,
-     kXref},
-    {"Prev beyond the file", [] { return withPrevChain("/Prev 99999999", "/Prev @OLDER"); }, kXref,
-     kXref, kXref},
+    {"Prev negative", [] { return withPrevChain("/Prev -5", "/Prev @OLDER"); }, kRepaired, kRepaired,
+     kRepaired},
+    {"Prev beyond the file", [] { return withPrevChain("/Prev 99999999", "/Prev @OLDER"); }, kRepaired,
+     kRepaired, kRepaired},
     {"cross-reference stream whose Prev is itself",
      [] {
          std::string body = pageBody("<< >>");
@@ -453,18 +497,18 @@ const HostileCase kCases[] = {
                                   pageEntries(body));
      },
      "", "", ""},
-    {"startxref negative", [] { return pageBody("<< >>") + startxref(-50); }, kXref, kXref, kXref},
+    {"startxref negative", [] { return pageBody("<< >>") + startxref(-50); }, kRepaired, kRepaired, kRepaired},
     {"startxref huge",
-     [] { return pageBody("<< >>") + "startxref\n99999999999999999999\n%%EOF\n"; }, kXref, kXref,
-     kXref},
+     [] { return pageBody("<< >>") + "startxref\n99999999999999999999\n%%EOF\n"; }, kRepaired, kRepaired,
+     kRepaired},
     // Classic subsections
-    {"subsection count negative", [] { return withSubsection("0 -1"); }, kTable, kTable, kTable},
-    {"subsection count huge", [] { return withSubsection("0 2147483647"); }, kTable, kTable,
-     kTable},
-    {"subsection count beyond the file", [] { return withSubsection("0 100000"); }, kTable, kTable,
-     kTable},
-    {"subsection first huge", [] { return withSubsection("2147483647 1"); }, kTable, kTable,
-     kTable},
+    {"subsection count negative", [] { return withSubsection("0 -1"); }, kRepaired, kRepaired, kRepaired},
+    {"subsection count huge", [] { return withSubsection("0 2147483647"); }, kRepaired, kRepaired,
+     kRepaired},
+    {"subsection count beyond the file", [] { return withSubsection("0 100000"); }, kRepaired, kRepaired,
+     kRepaired},
+    {"subsection first huge", [] { return withSubsection("2147483647 1"); }, kRepaired, kRepaired,
+     kRepaired},
     {"subsection at the largest number the file allows",
      [] {
          PdfBuilder document(pageBody("<< >>") + "%" + std::string(kLargestSmallInput, 'x') + "\n");
@@ -474,25 +518,25 @@ const HostileCase kCases[] = {
              .bytes();
      },
      "", "", "", ""},
-    {"subsection first negative", [] { return withSubsection("-1 1"); }, kTable, kTable, kTable},
+    {"subsection first negative", [] { return withSubsection("-1 1"); }, kRepaired, kRepaired, kRepaired},
     // Cross-reference streams: Size, Index, W
-    {"Size negative", [] { return xrefStream("/Size -1 /W [1 4 2]"); }, kSize, kSize, kSize},
-    {"Size huge", [] { return xrefStream("/Size 2147483647 /W [1 4 2]"); }, kSize, kSize, kSize},
-    {"Size beyond the data", [] { return xrefStream("/Size 5000 /W [1 4 2]"); }, kStreamEof,
-     kStreamEof, kStreamEof},
-    {"Index first negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [-3 7]"); }, kIndex,
-     kIndex, kIndex},
-    {"Index count negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [0 -7]"); }, kIndex,
-     kIndex, kIndex},
-    {"Index huge", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [2147483000 7000]"); }, kIndex,
-     kIndex, kIndex},
+    {"Size negative", [] { return xrefStream("/Size -1 /W [1 4 2]"); }, kRepaired, kRepaired, kRepaired},
+    {"Size huge", [] { return xrefStream("/Size 2147483647 /W [1 4 2]"); }, kRepaired, kRepaired, kRepaired},
+    {"Size beyond the data", [] { return xrefStream("/Size 5000 /W [1 4 2]"); }, kRepaired, kRepaired,
+     kRepaired},
+    {"Index first negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [-3 7]"); }, kRepaired,
+     kRepaired, kRepaired},
+    {"Index count negative", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [0 -7]"); }, kRepaired,
+     kRepaired, kRepaired},
+    {"Index huge", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [2147483000 7000]"); }, kRepaired,
+     kRepaired, kRepaired},
     {"Index beyond the data", [] { return xrefStream("/Size 7 /W [1 4 2] /Index [0 7 7 900]"); },
-     kStreamEof, kStreamEof, kStreamEof},
-    {"W negative", [] { return xrefStream("/Size 7 /W [1 -4 2]"); }, kEntryType, kEntryType,
-     kEntryType},
-    {"W huge", [] { return xrefStream("/Size 7 /W [1 2147483647 2]"); }, kStreamEof, kStreamEof,
-     kStreamEof},
-    {"W too short", [] { return xrefStream("/Size 7 /W [1 4]"); }, kWLength, kWLength, kWLength},
+     kRepaired, kRepaired, kRepaired},
+    {"W negative", [] { return xrefStream("/Size 7 /W [1 -4 2]"); }, kRepaired, kRepaired,
+     kRepaired},
+    {"W huge", [] { return xrefStream("/Size 7 /W [1 2147483647 2]"); }, kRepaired, kRepaired,
+     kRepaired},
+    {"W too short", [] { return xrefStream("/Size 7 /W [1 4]"); }, kRepaired, kRepaired, kRepaired},
     // Stream lengths
     {"Length negative", [] { return classic("<< /Length -20 >>\nstream\nabc\nendstream"); },
      kEndstream, "", ""},
@@ -508,7 +552,7 @@ const HostileCase kCases[] = {
          return withRawXrefStream(body, "/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length 90000",
                                   pageEntries(body));
      },
-     kEndstream, kEndstream, kEndstream},
+     kEndstream, kRepaired, kRepaired},
     // Predictors
     {"Columns 0", [] { return predicted("/Predictor 12 /Columns 0"); }, "", "", ""},
     {"Columns 2^31-1", [] { return predicted("/Predictor 12 /Columns 2147483647"); }, "", "", ""},
@@ -518,11 +562,11 @@ const HostileCase kCases[] = {
      [] { return predicted("/Predictor 2 /Columns 4 /Colors 2147483647 /BitsPerComponent 16"); },
      "", "", ""},
     {"cross-reference stream Columns 0",
-     [] { return predictedXrefStream("/Predictor 12 /Columns 0"); }, kStreamEof, kStreamEof,
-     kStreamEof},
+     [] { return predictedXrefStream("/Predictor 12 /Columns 0"); }, kRepaired, kRepaired,
+     kRepaired},
     {"cross-reference stream Columns 2^31",
-     [] { return predictedXrefStream("/Predictor 12 /Columns 2147483648"); }, kStreamEof,
-     kStreamEof, kStreamEof},
+     [] { return predictedXrefStream("/Predictor 12 /Columns 2147483648"); }, kRepaired,
+     kRepaired, kRepaired},
     // Object streams
     {"object stream that contains itself",
      [] { return withObjectStream("/N 2 /First 8 /Length 14", 7, true); }, "", "", ""},
@@ -569,9 +613,9 @@ const HostileCase kCases[] = {
     {"outline items numbered negative", [] { return outlined("-3", "-3"); }, "", "", "", ""},
     // Structure the merge edits or copies by its raw text
     {"entry offset beyond the file", [] { return misplacedObjectFive(999999); }, "", "",
-     kFindInFile, kFindInFile},
-    {"entry offset negative", [] { return misplacedObjectFive(-1); }, "", "", kFindInFile,
-     kFindInFile},
+     kRepaired, kRepaired},
+    {"entry offset negative", [] { return misplacedObjectFive(-1); }, "", "", kRepaired,
+     kRepaired},
     {"entry offset inside stream data",
      [] { return misplacedObjectFive(PdfBuilder(pageBody("<< >>")).offsetOf(4) + 30); }, "", "", "",
      ""},
@@ -595,8 +639,8 @@ const HostileCase kCases[] = {
      kRootUnusable, kRootUnusable, kRootUnusable},
     {"catalog is its own page tree", [] { return edited("/Pages 2 0 R", "/Pages 1 0 R"); }, "",
      kNoPageTree, kNoPageTree, kNoPageTree},
-    {"Root refers to nothing", [] { return classic("<< >>", "/Root 77 0 R"); }, "", kNoPageTree,
-     kNoPageTree, kNoPageTree},
+    {"Root refers to nothing", [] { return classic("<< >>", "/Root 77 0 R"); }, "", kRepaired,
+     kRepaired, kRepaired},
     {"Info is the catalog", [] { return classic("<< >>", "/Root 1 0 R /Info 1 0 R"); }, "", "", "",
      ""},
     {"Info is the page tree", [] { return classic("<< >>", "/Root 1 0 R /Info 2 0 R"); }, "", "",

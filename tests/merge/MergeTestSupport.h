@@ -25,6 +25,13 @@ inline std::string fixture(const std::string& name)
     return std::string(CORVEX_MERGE_FIXTURES) + "/" + name;
 }
 
+// A hand-written file damaged beyond repair: no startxref, and no catalog a
+// scan of the file could find. Refused with "PDF file was damaged".
+inline std::string unrepairable()
+{
+    return std::string(CORVEX_MERGE_FIXTURES) + "/../pdf/unrepairable.pdf";
+}
+
 inline bool exists(const std::string& path)
 {
     struct stat status;

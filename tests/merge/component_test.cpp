@@ -59,7 +59,7 @@ TEST_F(Component, ResultStringsOfFailedJobs)
         {a, missing, out, "Can't open file: '" + missing + "', err no: 2"},
         {missing, b, out, "Can't open file: '" + missing + "', err no: 2"},
         {corpus("enc-lo-userpw.pdf"), b, out, "PDF file is encrypted"},
-        {a, corpus("dmg-no-startxref.pdf"), out, "PDF file was damaged"},
+        {a, unrepairable(), out, "PDF file was damaged"},
         {a, b, "-o" + a, "Output file is one of the input files: '" + a + "'; nothing was written"},
         {a, b, dir.path + "/no/such/folder/out.pdf",
          "File output error: '" + dir.path + "/no/such/folder/out.pdf', err no: 2"},

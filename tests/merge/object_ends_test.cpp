@@ -100,11 +100,13 @@ TEST(ObjectEnds, TextsEndWhereTheNextObjectBegins)
          {},
          "free",
          "(five)"},
-        {"an offset into another object cuts nothing short",
+        // The entry holds no header of its object: the table is rebuilt
+        // from the file, which finds object 5 where it stands.
+        {"an offset into another object: repaired",
          {four, five},
          {{5, -int64_t(four.size()) + 12}},
          "<< /A (x y z) >>",
-         "free"},
+         "(five)"},
     };
     ASSERT_TRUE(peerToolInstalled("qpdf"));
     for (const Case& c : cases) {

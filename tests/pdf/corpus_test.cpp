@@ -106,10 +106,11 @@ TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
     std::vector<ManifestRow> rows = readManifest();
     ASSERT_GT(rows.size(), 50u) << "corpus manifest not found under " << corpus::kFolder;
     for (const ManifestRow& row : rows) {
-        PdfReader reader;
+        // As the file stands: the manifest's verdict.
         std::string message;
         try {
-            reader.open(pathOf(row.file).c_str());
+            PdfReader asItStands;
+            asItStands.open(pathOf(row.file).c_str(), std::string(), XrefRecovery::Refuse);
         } catch (const CPdfException& error) {
             message = error.message();
         }
@@ -120,9 +121,18 @@ TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
         } else {
             EXPECT_EQ(kReaderMessages.count(message), 1u) << row.file << ": " << message;
         }
+        // Opened as the merge opens it: every damaged file of the corpus is
+        // repaired, and a file that opens as it stands is not.
+        PdfReader reader;
+        try {
+            reader.open(pathOf(row.file).c_str());
+        } catch (const CPdfException& error) {
+            EXPECT_EQ(row.expect, "encrypted") << row.file << ": " << error.message();
+        }
         if (!reader.isOpen) {
             continue;
         }
+        EXPECT_EQ(reader.repairReason(), row.expect == "damaged" ? message : std::string()) << row.file;
         // Every object can be fetched, or fails only for a filter the reader
         // does not decode; every compressed object has its text.
         XrefTable& xref = *reader.xref;
@@ -139,8 +149,13 @@ TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
             try {
                 xref.fetch(int32_t(num), gen, object);
             } catch (const CPdfException& error) {
-                EXPECT_STREQ(error.message(), PdfMessages::FilterNotSupported)
-                    << row.file << " object " << num;
+                // A repaired file's objects may carry damage of their own (a
+                // stream Length that overruns its data), as peers find too.
+                if (row.expect != "damaged" ||
+                    std::string(error.message()) != PdfMessages::MissingEndstream) {
+                    EXPECT_STREQ(error.message(), PdfMessages::FilterNotSupported)
+                        << row.file << " object " << num;
+                }
             }
             if (entry.kind == XrefEntryKind::Compressed) {
                 EXPECT_NE(object.kind, PdfObjectKind::Null) << row.file << " object " << num;

@@ -19,13 +19,16 @@ using namespace pdfbuilder;
 
 namespace {
 
+// These tests read the file's own cross-reference, never a repaired one
+// (repair_test.cpp): a damaged file is refused with its damage's message.
+
 // The message open throws for bytes, or "" when the file opens.
 std::string openMessage(const std::string& bytes)
 {
     FixtureFile file(bytes);
     PdfReader reader;
     try {
-        reader.open(file.path.c_str());
+        reader.open(file.path.c_str(), std::string(), XrefRecovery::Refuse);
     } catch (const CPdfException& error) {
         EXPECT_FALSE(reader.isOpen);
         EXPECT_EQ(reader.xref, nullptr);
@@ -38,7 +41,10 @@ std::string openMessage(const std::string& bytes)
 // An opened fixture.
 struct Opened
 {
-    explicit Opened(const std::string& bytes) : file(bytes) { reader.open(file.path.c_str()); }
+    explicit Opened(const std::string& bytes) : file(bytes)
+    {
+        reader.open(file.path.c_str(), std::string(), XrefRecovery::Refuse);
+    }
     XrefTable& xref() { return *reader.xref; }
     std::string fetched(int32_t num, int32_t gen)
     {

@@ -140,8 +140,9 @@ TEST_F(Threads, AFailingJobBesideASucceedingOne)
 {
     std::vector<Job> good = {pair("gen-pair-word-a.pdf", "gen-pair-word-b.pdf", "good.pdf")};
     runAlone(good);
-    std::vector<Job> bad = {pair("gen-pair-word-a.pdf", "dmg-gen-xrefstream-short.pdf", "bad.pdf"),
+    std::vector<Job> bad = {pair("gen-pair-word-a.pdf", "gen-pair-word-b.pdf", "bad.pdf"),
                             pair("enc-lo-userpw.pdf", "gen-pair-word-b.pdf", "bad.pdf")};
+    bad[0].second = unrepairable();
     runSideBySide(good, bad);
     EXPECT_EQ(good[0].result, "");
     EXPECT_NE(bad[0].result, "");
