@@ -37,44 +37,6 @@ constexpr size_t EntryKindIndex = 17;
 // Entries collected before each write.
 constexpr size_t EntriesPerBlock = 4096;
 
-// A version as "major.minor" digits. Versions compare by major number, then
-// by minor: 2.0 is higher than 1.7, whatever the minor digits say.
-struct PdfVersion
-{
-    bool known = false;
-    uint32_t major = 0;
-    uint32_t minor = 0;
-    std::string text; // as written after the marker
-
-    bool operator<(const PdfVersion& other) const
-    {
-        if (known != other.known) {
-            return !known;
-        }
-        return major != other.major ? major < other.major : minor < other.minor;
-    }
-};
-
-// Digits, a point, digits at bytes[at]; unknown otherwise.
-PdfVersion parseVersion(const std::string& bytes, size_t at)
-{
-    PdfVersion version;
-    const char* begin = bytes.data() + std::min(at, bytes.size());
-    const char* end = bytes.data() + bytes.size();
-    std::from_chars_result major = std::from_chars(begin, end, version.major);
-    if (major.ec != std::errc() || major.ptr == end || *major.ptr != '.' ||
-        major.ptr + 1 == end || *(major.ptr + 1) < '0' || *(major.ptr + 1) > '9') {
-        return PdfVersion();
-    }
-    std::from_chars_result minor = std::from_chars(major.ptr + 1, end, version.minor);
-    if (minor.ec != std::errc()) {
-        return PdfVersion();
-    }
-    version.known = true;
-    version.text.assign(begin, minor.ptr);
-    return version;
-}
-
 // The version of an input, read right after its own "%PDF-" marker; unknown
 // when the input has no marker there or no version after it.
 PdfVersion inputVersion(MergeInput& input)
@@ -83,7 +45,7 @@ PdfVersion inputVersion(MergeInput& input)
     if (bytes.compare(0, HeaderMarkerLength, HeaderMarker) != 0) {
         return PdfVersion();
     }
-    return parseVersion(bytes, VersionIndex);
+    return PdfVersion::parse(bytes, VersionIndex);
 }
 
 size_t lineEnd(const std::string& bytes, size_t from)
@@ -219,19 +181,21 @@ void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
         header += '\n';
     }
     entries[0].offset = file.position();
-    headerVersion = static_cast<signed char>(header[VersionDigitIndex]);
+    headerVersion = PdfVersion::parse(header, VersionIndex);
     file.write(header);
 }
 
+// A version written over the one in place must have its length: versions of
+// another length ("1.10") are not in use, and the header keeps its own then.
 void MergeOutput::raiseVersionFor(MergeInput& second)
 {
-    signed char version = versionDigit(second);
-    if (version <= headerVersion) {
+    PdfVersion version = inputVersion(second);
+    if (!headerVersion.known || !(headerVersion < version) ||
+        version.text.size() != headerVersion.text.size()) {
         return;
     }
     headerVersion = version;
-    char digit = static_cast<char>(version);
-    file.overwrite(entries[0].offset + VersionDigitIndex, &digit, 1);
+    file.overwrite(entries[0].offset + VersionIndex, version.text.data(), version.text.size());
 }
 
 void MergeOutput::beginStep()
@@ -246,10 +210,10 @@ void MergeOutput::beginStep()
 void MergeOutput::undoStep()
 {
     file.truncate(stepStart);
-    if (headerVersion != stepVersion) {
+    if (headerVersion.text != stepVersion.text) {
         headerVersion = stepVersion;
-        char digit = static_cast<char>(stepVersion);
-        file.overwrite(entries[0].offset + VersionDigitIndex, &digit, 1);
+        file.overwrite(entries[0].offset + VersionIndex, stepVersion.text.data(),
+                       stepVersion.text.size());
     }
     for (auto entry = replacedEntries.rbegin(); entry != replacedEntries.rend(); ++entry) {
         entries[entry->first] = entry->second;

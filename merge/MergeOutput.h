@@ -6,6 +6,7 @@
 #define CORVEX_MERGE_MERGEOUTPUT_H
 
 #include "OutputFile.h"
+#include "PdfVersion.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -89,7 +90,7 @@ public:
     void endStep() { file.flush(); }
     size_t count() const { return entries.size(); }
     const OutputEntry& entry(int32_t n) const { return entries[n]; }
-    // The header's version digit raised to second's when that is higher, as
+    // The header's version raised to second's when that is higher, as
     // writeHeader would make it for the output so far and second.
     void raiseVersionFor(MergeInput& second);
     const std::string& path() const { return file.path(); }
@@ -105,13 +106,13 @@ private:
 
     OutputFile file;
     std::vector<OutputEntry> entries;
-    signed char headerVersion = 0;
+    PdfVersion headerVersion; // as the header is written
     // The list join's mark: where the join under way began, the size of the
     // table then, and the entries below it as they were before the join
     // placed them again.
     uint64_t stepStart = 0;
     size_t stepCount = 0;
-    signed char stepVersion = 0;
+    PdfVersion stepVersion;
     bool inStep = false;
     std::vector<std::pair<int32_t, OutputEntry>> replacedEntries;
 };
