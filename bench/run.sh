@@ -139,13 +139,16 @@ run_lists() {
     done
 }
 
+# The median of a list of numbers separated by spaces, for the reports' awk.
+awk_median='
+function median(list, n,    i, j, t, a) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}'
+
 report() {
-    awk -v runs="$runs" '
-    function median(list, n,    i, j, t, a) {
-        n = split(list, a, " ")
-        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }
+    awk -v runs="$runs" "$awk_median"'
     { key = $1 SUBSEP $2; times[key] = times[key] " " $3; rss[key] = rss[key] " " $4; size[key] = $5
       if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 } }
     END {
@@ -179,11 +182,10 @@ report() {
 
 # How corvex's time grows along the small lists: seconds per file at each size.
 report_growth() {
-    awk '$2 == "corvex" && $1 ~ /small5/ { n = $1; sub(/x.*/, "", n); t[n] = t[n] " " $3 }
+    awk "$awk_median"'
+    $2 == "corvex" && $1 ~ /small5/ { n = $1; sub(/x.*/, "", n); t[n] = t[n] " " $3 }
     END {
-        for (n in t) { k = split(t[n], a, " "); s = 0
-            for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] + 0 < a[i] + 0) { x = a[i]; a[i] = a[j]; a[j] = x }
-            m = k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+        for (n in t) { m = median(t[n])
             printf "corvex list of %5d small files: %.2f s, %.2f ms per file\n", n, m, 1000 * m / n }
     }' "$1" | sort -k4 -n
 }
@@ -210,12 +212,7 @@ run_big() {
         done
     done
     rm -f "$work/big.pdf" "$work/out.pdf"
-    awk -v runs="$runs" '
-    function median(list, n,    i, j, t, a) {
-        n = split(list, a, " ")
-        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }
+    awk -v runs="$runs" "$awk_median"'
     { times[$1] = times[$1] " " $2; rss[$1] = rss[$1] " " $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
     END {
         printf "\n%-30s %9s %10s\n", "pair (big: 2.5 GiB)", "median s", "peak MiB"
