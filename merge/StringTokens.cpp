@@ -1,6 +1,9 @@
 #include "StringTokens.h"
 
+#include "PdfCharacterClasses.h"
+
 using namespace ObjectTextScanner;
+using PdfCharacterClasses::hexValue;
 
 namespace StringTokens {
 
@@ -9,20 +12,6 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 // The UTF-16BE byte order mark that starts a text string written in UTF-16.
 constexpr uint8_t ByteOrderMarkHigh = 0xFE;
 constexpr uint8_t ByteOrderMarkLow = 0xFF;
-
-int hexValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 bool isPrintable(uint8_t c)
 {

@@ -1,4 +1,4 @@
-// The three classes of bytes in PDF syntax: white space separates tokens,
+// The three classes of bytes in PDF syntax, and the value of a hex digit: white space separates tokens,
 // delimiters end a token and start another, every other byte is regular and
 // runs on into a number, name or keyword. One table serves the reader's
 // lexer and the merge's scanner of object texts, so the two can never
@@ -52,6 +52,22 @@ constexpr bool isDelimiter(uint8_t byte)
 constexpr bool isRegular(uint8_t byte)
 {
     return classOf(byte) == CharacterClass::Regular;
+}
+
+// The value of a hexadecimal digit (hex strings, "#xx" in names), -1 for any
+// other byte and for the end of the data.
+constexpr int hexValue(int c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
 }
 
 } // namespace PdfCharacterClasses

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+using PdfCharacterClasses::hexValue;
+
 namespace {
 // An escape in a literal string takes at most this many octal digits.
 constexpr int kMaxOctalDigits = 3;
@@ -31,21 +33,6 @@ bool isWhiteSpace(int c)
 bool isDigit(int c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The value of a hexadecimal digit, -1 for any other byte.
-int hexValue(int c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // Strings are bytes: a zero byte (raw or escaped) is kept like any other,
