@@ -65,6 +65,16 @@ command_for() {
     esac
 }
 
+# timed_run CASE TOOL OUT RESULTS: runs cmd, which writes OUT, and adds
+# "CASE TOOL seconds peak-KiB output-bytes" to RESULTS.
+timed_run() {
+    # qpdf exits 3 after warnings; the output is still written.
+    /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
+    [ -s "$3" ] || { echo "$2 wrote no output for $1" >&2; exit 1; }
+    read -r seconds kilobytes < <(tail -1 "$work/time")
+    echo "$1 $2 $seconds $kilobytes $(wc -c < "$3")" >> "$4"
+}
+
 run_pairs() {
     for ((r = 1; r <= runs; r++)); do
         for pair in "${pairs[@]}"; do
@@ -75,11 +85,7 @@ run_pairs() {
                 out="$work/$tool.pdf"
                 rm -f "$out"
                 command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
-                # qpdf exits 3 after warnings; the output is still written.
-                /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
-                [ -s "$out" ] || { echo "$tool wrote no output for $1 + $2" >&2; exit 1; }
-                read -r seconds kilobytes < <(tail -1 "$work/time")
-                echo "$1+$2 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/results"
+                timed_run "$1+$2" "$tool" "$out" "$work/results"
             done
         done
     done
@@ -130,10 +136,7 @@ run_lists() {
                 out="$work/$tool.pdf"
                 rm -f "$out"
                 list_command_for "$tool" "$out"
-                /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
-                [ -s "$out" ] || { echo "$tool wrote no output for $2 x $1" >&2; exit 1; }
-                read -r seconds kilobytes < <(tail -1 "$work/time")
-                echo "$2x$1 $tool $seconds $kilobytes $(wc -c < "$out")" >> "$work/list-results"
+                timed_run "$2x$1" "$tool" "$out" "$work/list-results"
             done
         done
     done
