@@ -1,6 +1,6 @@
 #include "MergeCommands.h"
 
-#include "JobRunner.h"
+#include "job/JobRunner.h"
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 #define CORVEX_COMPONENT_CORVEXCOM_H
 
 #include "Corvex_h.h"
-#include "JobRunner.h"
+#include "job/JobRunner.h"
 
 class CorvexCom final : public ICorvexCom
 {

@@ -6,9 +6,9 @@
 // cross-reference table and trailer are the merge's own.
 #include "CPdfException.h"
 #include "FuzzSupport.h"
-#include "MergeRequest.h"
-#include "PdfMerger.h"
 #include "PdfReader.h"
+#include "job/MergeRequest.h"
+#include "job/PairJoin.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool merged = false;
     {
-        PdfMerger merger(true);
+        PairJoin merger(true);
         try {
             merged = merger.appendFiles(MergeRequest::twoInputs(firstPath, secondPath, outputPath));
         } catch (const CPdfException&) {

@@ -7,10 +7,10 @@
 //   with its references, the entries of the first dictionary.
 #include "CPdfException.h"
 #include "FuzzSupport.h"
-#include "ObjectTextScanner.h"
 #include "PdfObject.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
+#include "text/ObjectTextScanner.h"
 
 #include <cstdint>
 

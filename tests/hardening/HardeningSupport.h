@@ -7,13 +7,13 @@
 
 #include "CPdfException.h"
 #include "DamagedFileMessages.h"
-#include "JobRunner.h"
-#include "MergeMessages.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
 #include "XrefTable.h"
+#include "job/JobRunner.h"
+#include "messages/MergeMessages.h"
 
 #include <cstdint>
 #include <string>

@@ -5,13 +5,13 @@
 // target, target folder or current folder. In every case the target is left
 // byte for byte as it was, or is replaced whole by a valid merged file; a
 // failure is the job's result, and no partial file is left behind.
-#include "JobRunner.h"
 #include "FileFaults.h"
 #include "HardeningSupport.h"
 #include "LimitedRun.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PeerTools.h"
+#include "job/JobRunner.h"
 
 #include <cerrno>
 #include <csignal>

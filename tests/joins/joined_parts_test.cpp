@@ -7,13 +7,13 @@
 // qpdf, what a reader of each input sees with what a reader of the output
 // sees; what that cannot see (a GoToR target, the form's entries, how a
 // rename is written) is looked at in the output's text.
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
+#include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
-#include "PdfBuilder.h"
 #include "PeerTools.h"
 #include "XrefTable.h"
+#include "job/JobRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The component's work over the engine: the two methods, list files, the
 // result strings, quiet, the console text, and the in-place append with its
 // temporary file.
-#include "JobRunner.h"
-#include "ListFile.h"
 #include "MergeTestSupport.h"
+#include "job/JobRunner.h"
+#include "job/ListFile.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // same, the outlines are joined, the frame is exact, and the first input's
 // objects are copied byte for byte. A set of outputs is recorded piece by
 // piece, so that later speed work can show the output unchanged.
-#include "JobRunner.h"
 #include "GoldenOutput.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PeerTools.h"
 #include "XrefTable.h"
+#include "job/JobRunner.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

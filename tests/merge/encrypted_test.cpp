@@ -6,7 +6,6 @@
 // keeps what is never encrypted, drops a Crypt filter, and lets duplicates
 // be found on the clear text. The refusals name their reason.
 #include "EncryptedFixtures.h"
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PdfObject.h"
@@ -14,6 +13,7 @@
 #include "PdfStream.h"
 #include "PeerTools.h"
 #include "XrefTable.h"
+#include "job/JobRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The faults a naive merge makes, each shown by a small fixture: the merged
 // output must be sound where the naive one loses, corrupts or misdirects.
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PeerTools.h"
 #include "XrefTable.h"
+#include "job/JobRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and fingerprinted in blocks: the data comes out whole, a repeated stream is
 // still left out, one that differs in its last byte is not, and a text that
 // keeps a stream from being replaced counts across the blocks' seams.
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PeerTools.h"
+#include "job/JobRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // that finds no "endobj" before it is left out instead of taking in the
 // objects after it, and a damaged file costs no more to merge than its size.
 // Only a real object start counts: a wrong offset cuts nothing short.
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PeerTools.h"
 #include "XrefTable.h"
+#include "job/JobRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // succeed, say once that it repaired its input, pass qpdf --check and hold
 // the pages of the undamaged file; a file that cannot be repaired keeps its
 // message.
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PeerTools.h"
+#include "job/JobRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The engine's small parts: the object text scanner, the searches and their
 // progress dots, and the replacement of a target by the temporary file.
 #include "FileSystem.h"
-#include "FingerprintTable.h"
 #include "InputSource.h"
-#include "JobConsole.h"
 #include "MergeTestSupport.h"
-#include "ObjectTextScanner.h"
-#include "TextSearch.h"
+#include "duplicates/FingerprintTable.h"
+#include "messages/JobConsole.h"
+#include "text/ObjectTextScanner.h"
+#include "text/TextSearch.h"
 
 #include <cerrno>
 

@@ -2,8 +2,8 @@
 // component core (and so its own merger, readers and file handles): every
 // output must equal the output of the same job run alone. Runs under
 // ThreadSanitizer in the CORVEX_TSAN build.
-#include "JobRunner.h"
 #include "MergeTestSupport.h"
+#include "job/JobRunner.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

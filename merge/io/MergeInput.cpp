@@ -1,0 +1,164 @@
+// MergeInput: opening one input and finding the parts of its document that
+// the join edits. Values come from the reader; the edits themselves are made
+// in the raw text as the objects are written.
+#include "io/MergeInput.h"
+
+#include "CPdfException.h"
+#include "DocumentDecryption.h"
+#include "FormatMessage.h"
+#include "messages/MergeMessages.h"
+
+void MergeInput::open(const std::string& path, const std::string& password)
+{
+    close();
+    filePath = path;
+    reader.open(path.c_str(), password);
+    table = reader.xref;
+    const DocumentDecryption* decryption = table->decryption();
+    if (decryption != nullptr && !decryption->permitsAssembly()) {
+        throw CPdfException(formatMessage(MergeMessages::AssemblyNotPermitted, path.c_str()));
+    }
+}
+
+void MergeInput::openWritten(const std::string& path, int32_t root, int32_t rootGeneration,
+                             int32_t info, int32_t infoGeneration)
+{
+    close();
+    filePath = path;
+    reader.openWritten(path.c_str());
+    table = reader.xref;
+    table->rootNum = root;
+    table->rootGen = rootGeneration;
+    table->infoNum = info;
+    table->infoGen = infoGeneration;
+}
+
+void MergeInput::setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse)
+{
+    table->setWrittenEntry(n, offset, generation, inUse);
+}
+
+void MergeInput::writtenUpTo(uint64_t length)
+{
+    reader.source().refresh();
+    table->writtenUpTo(length);
+    outlineFound = false;
+    outline = OutlineEnds();
+}
+
+int32_t MergeInput::encryptionDictionaryNumber() const
+{
+    const DocumentDecryption* decryption = table->decryption();
+    return decryption != nullptr ? decryption->dictionaryNumber() : 0;
+}
+
+void MergeInput::close()
+{
+    reader.close();
+    table = nullptr;
+    outlineFound = false;
+    outline = OutlineEnds();
+    pagesRootNumber = 0;
+    knownPageCount = -1;
+}
+
+int32_t MergeInput::entryGeneration(int32_t n) const
+{
+    if (n < 0 || n >= count() || entry(n).kind == XrefEntryKind::Compressed) {
+        return 0;
+    }
+    return entry(n).generation;
+}
+
+void MergeInput::fetch(int32_t n, PdfObject& out)
+{
+    if (n <= 0 || n >= count()) {
+        out.setNull();
+        return;
+    }
+    table->fetch(n, entryGeneration(n), out);
+}
+
+int32_t MergeInput::referenceIn(int32_t n, const char* key)
+{
+    PdfObject dictionary;
+    fetch(n, dictionary);
+    if (dictionary.kind != PdfObjectKind::Dictionary) {
+        return 0;
+    }
+    PdfObject value;
+    dictionary.value.dictionary->lookupRaw(key, value);
+    return value.kind == PdfObjectKind::Reference ? value.value.reference.num : 0;
+}
+
+// The outline root is the catalog's /Outlines value, used only when that is
+// a reference to a dictionary whose chain has items (/First and /Last).
+const OutlineEnds& MergeInput::findOutline()
+{
+    if (outlineFound) {
+        return outline;
+    }
+    outlineFound = true;
+    int32_t root = referenceIn(rootNumber(), "Outlines");
+    if (root == 0) {
+        return outline;
+    }
+    PdfObject dictionary;
+    fetch(root, dictionary);
+    if (dictionary.kind != PdfObjectKind::Dictionary) {
+        return outline;
+    }
+    PdfObject first, last;
+    dictionary.value.dictionary->lookupRaw("First", first);
+    dictionary.value.dictionary->lookupRaw("Last", last);
+    if (first.kind == PdfObjectKind::Reference && last.kind == PdfObjectKind::Reference &&
+        first.value.reference.num != 0 && last.value.reference.num != 0) {
+        outline.root = root;
+        outline.firstItem = first.value.reference.num;
+        outline.lastItem = last.value.reference.num;
+    }
+    return outline;
+}
+
+int32_t MergeInput::findPagesRoot()
+{
+    int32_t pages = referenceIn(rootNumber(), "Pages");
+    // A catalog that names itself as its page tree has none: the second
+    // input's catalog is not written, so its pages would be lost.
+    if (pages <= 0 || pages >= count() || pages == rootNumber()) {
+        pages = 0;
+    }
+    pagesRootNumber = pages;
+    return pages;
+}
+
+int64_t MergeInput::pageCount()
+{
+    if (knownPageCount >= 0) {
+        return knownPageCount;
+    }
+    PdfObject root;
+    fetch(pagesRootNumber, root);
+    if (root.kind != PdfObjectKind::Dictionary) {
+        return -1;
+    }
+    PdfObject type, count;
+    root.value.dictionary->lookupRaw("Type", type);
+    root.value.dictionary->lookup("Count", count);
+    if (count.kind == PdfObjectKind::None || count.kind == PdfObjectKind::Null) {
+        // A page used as the root of its tree is its only page.
+        return type.kind == PdfObjectKind::Name && type.text() == "Page" ? 1 : -1;
+    }
+    if (count.kind != PdfObjectKind::Integer || count.value.integer < 0 ||
+        count.value.integer > INT32_MAX) {
+        return -1;
+    }
+    return count.value.integer;
+}
+
+std::string MergeInput::readBytes(uint64_t position, size_t count)
+{
+    std::string bytes;
+    reader.source().read(position, count, bytes);
+    return bytes;
+}

@@ -1,0 +1,132 @@
+// MergeInput: one input of a join, owned by the job and closed with it. It
+// holds the opened reader (cross-reference table, trailer), the parts of the
+// document that the join edits (catalog, page tree root, outline ends), and
+// answers what the copy asks of every object: where its text starts and ends,
+// and the text itself (MergeInput_text.cpp), also for objects kept in
+// object streams; the text of an encrypted input's object comes decrypted
+// (MergeInput_decryption.cpp).
+#ifndef CORVEX_MERGE_IO_MERGEINPUT_H
+#define CORVEX_MERGE_IO_MERGEINPUT_H
+
+#include "InputSource.h"
+#include "PdfObject.h"
+#include "PdfReader.h"
+#include "XrefTable.h"
+#include "text/ObjectText.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The outline of a document, when its catalog names one whose chain has items.
+struct OutlineEnds
+{
+    int32_t root = 0; // 0: no outline to join
+    int32_t firstItem = 0;
+    int32_t lastItem = 0;
+};
+
+class MergeInput
+{
+public:
+    MergeInput() = default;
+    MergeInput(const MergeInput&) = delete;
+    MergeInput& operator=(const MergeInput&) = delete;
+
+    // Opens and reads the cross-reference; throws the reader's refusal, and
+    // refuses an encrypted input whose permissions forbid assembling it
+    // unless password is its owner password.
+    void open(const std::string& path, const std::string& password);
+    void close();
+
+    // Opens the output a list join has written so far as the first input of
+    // its next file's join; the join sets its entries (setWrittenEntry) and
+    // tells when their bytes are in the file (writtenUpTo), which also
+    // forgets the parts found from its catalog, as they may have changed.
+    void openWritten(const std::string& path, int32_t root, int32_t rootGeneration, int32_t info,
+                     int32_t infoGeneration);
+    void setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse);
+    void writtenUpTo(uint64_t length);
+    // The page count that pageCount gives from now on (a list join's pages
+    // root is written once, at the end, so its /Count in the file is not it).
+    void setPageCount(int64_t count) { knownPageCount = count; }
+
+    const std::string& path() const { return filePath; }
+    // Whether the reader rebuilt the cross-reference table from a scan of
+    // the file, its own being damaged.
+    bool wasRepaired() const { return !reader.repairReason().empty(); }
+    // Entries of the cross-reference table, object 0 included.
+    int32_t count() const { return static_cast<int32_t>(table->entries().size()); }
+    const XrefEntry& entry(int32_t n) const { return table->entries()[n]; }
+    bool isFree(int32_t n) const { return entry(n).kind == XrefEntryKind::Free; }
+    // The generation a reference to n carries: 0 in an object stream (or
+    // beyond the table), the entry's own otherwise.
+    int32_t entryGeneration(int32_t n) const;
+    uint64_t headerOffset() const { return static_cast<uint64_t>(table->headerOffset); }
+    int32_t rootNumber() const { return table->rootNum; }
+    int32_t rootGeneration() const { return table->rootGen; }
+    int32_t infoNumber() const { return table->infoNum; }
+    int32_t infoGeneration() const { return table->infoGen; }
+    // The object of an encrypted input's encryption dictionary, which is
+    // never written; 0 for an input that is not encrypted.
+    int32_t encryptionDictionaryNumber() const;
+
+    // Object n as the reader parses it (Null when there is none).
+    void fetch(int32_t n, PdfObject& out);
+    // The number of the reference stored under key in dictionary object n; 0
+    // when n is no dictionary or the value is no reference.
+    int32_t referenceIn(int32_t n, const char* key);
+
+    // The outline root of the catalog and the ends of its chain; found once.
+    const OutlineEnds& findOutline();
+    // The catalog's /Pages: the page tree root, or 0 when the catalog names
+    // none that the join can use (none, beyond the table, or itself).
+    int32_t findPagesRoot();
+    int32_t pagesRoot() const { return pagesRootNumber; }
+    // The page count of the page tree root: its /Count resolved, or 1 for a
+    // root that is a page itself; -1 when it has none that is a page count
+    // (not an integer, negative, or beyond 32 bits: no file holds so many
+    // pages, and a sum of such counts would no longer be one).
+    int64_t pageCount();
+
+    // The text of object n as it is written (MergeInput_text.cpp); false
+    // when there is none: free, beyond the table, no header of its own at
+    // its offset, no end before the next object, an encrypted object that
+    // cannot be decrypted, or an encrypted input's cross-reference stream.
+    // With neededBodies, a stream without references whose body length is
+    // not in it is read up to its data only (ObjectText::bodySkipped). With
+    // StreamData::MayStayInFile, a long stream's data of an input that is not
+    // encrypted stays in the file (ObjectText::dataInFile).
+    bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr,
+                        StreamData streamData = StreamData::InMemory);
+
+    // The first bytes of the file from position on (for the header).
+    std::string readBytes(uint64_t position, size_t count);
+    uint64_t fileSize() { return reader.source().size(); }
+
+private:
+    bool readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
+                       const BodyLengths* neededBodies, StreamData streamData);
+    void leaveDataInFile(ObjectText& text, uint64_t position, size_t dataStart,
+                         uint64_t endobjPosition, uint64_t end);
+    bool readCompressedText(int32_t n, ObjectText& text);
+    int64_t streamLength(const ObjectTextScanner::Head& head);
+    // Whether a text of this body length cannot repeat a written object
+    // (see BodyLengths), so that its stream data is not needed; and dropping it.
+    static bool isUnneededBody(const ObjectText& text, uint64_t bodyLength,
+                               const BodyLengths* neededBodies);
+    static void skipUnneededBody(ObjectText& text, const BodyLengths* neededBodies);
+    // The raw text of an in-use object of an encrypted input made into the
+    // text written (MergeInput_decryption.cpp); false when it cannot be.
+    bool decryptText(ObjectText& text);
+
+    std::string filePath;
+    PdfReader reader;
+    XrefTable* table = nullptr;
+    bool outlineFound = false;
+    OutlineEnds outline;
+    int32_t pagesRootNumber = 0;
+    int64_t knownPageCount = -1; // -1: read from the page tree root
+};
+
+#endif

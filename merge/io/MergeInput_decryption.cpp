@@ -1,0 +1,357 @@
+// MergeInput: the text of an object of an encrypted input, made into the
+// text that is written. The output is not encrypted, so every string of the
+// object's text becomes its clear bytes, written as a hexadecimal string,
+// and stream data becomes its clear data, with /Length the written length
+// and a Crypt filter taken out of the stream's filters. Everything else of
+// the text, references above all, stays as it was, so the copy edits it as
+// any other text.
+//
+// Format notes:
+// - What the reader never decrypts is left as it is here too: object
+//   streams (they are not written; their members come from the reader
+//   decrypted) and a signature's /Contents. A cross-reference stream is not
+//   encrypted either, but it names the encryption dictionary and carries the
+//   ID, which the output must not: it gives no text, and is not written.
+// - The data runs from the line end after "stream" for /Length bytes when
+//   "endstream" follows them there, else to the line end before the last
+//   "endstream" of the text, as the text itself was found.
+#include "io/MergeInput.h"
+
+#include "ByteSliceStream.h"
+#include "DocumentDecryption.h"
+#include "PdfObject.h"
+#include "PdfParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ObjectTextScanner;
+
+namespace {
+
+// Arrays and dictionaries nest no deeper than the reader's parser takes them.
+constexpr int kMaxNesting = 256;
+constexpr char kEndstream[] = "endstream";
+constexpr size_t kEndstreamLength = sizeof kEndstream - 1;
+
+// Bytes [begin, end) of the raw text become replacement.
+struct TextEdit
+{
+    size_t begin;
+    size_t end;
+    std::string replacement;
+};
+
+std::string hexString(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out = "<";
+    out.reserve(bytes.size() * 2 + 2);
+    for (unsigned char byte : bytes) {
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0x0f];
+    }
+    return out + ">";
+}
+
+// What the reader's own parser makes of text[begin, end): a string token
+// gives its bytes, a dictionary's text its dictionary.
+PdfObject parseText(const uint8_t* text, size_t begin, size_t end, XrefTable* resolver)
+{
+    PdfParser parser(resolver, new ByteSliceStream(text + begin, text + end));
+    PdfObject object;
+    parser.getObject(object);
+    return object;
+}
+
+bool hasType(const ObjectText& text, const char* name)
+{
+    if (text.head.firstDictOpen == NotFound) {
+        return false;
+    }
+    DictionaryEntry type;
+    return findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Type", type) &&
+           type.valueKind == TokenKind::Name &&
+           text.bytes.compare(type.valueBegin, type.valueEnd - type.valueBegin, name) == 0;
+}
+
+// The string tokens of the head of a text that are encrypted: all but the
+// /Contents of a signature dictionary.
+class EncryptedStrings
+{
+public:
+    EncryptedStrings(const uint8_t* text, size_t end) : text(text), end(end) {}
+
+    // Every value from pos to the end; false when the text is malformed or
+    // nests deeper than the reader reads.
+    bool collect(size_t pos)
+    {
+        Token token;
+        while (nextToken(text, end, pos, token, true)) {
+            if (!value(token, pos, 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Token> strings;
+
+private:
+    bool value(const Token& first, size_t& pos, int depth)
+    {
+        switch (first.kind) {
+        case TokenKind::String:
+            strings.push_back(first);
+            return true;
+        case TokenKind::ArrayOpen:
+            return array(pos, depth + 1);
+        case TokenKind::DictOpen:
+            return dictionary(first.begin, pos, depth + 1);
+        default:
+            return true;
+        }
+    }
+
+    bool array(size_t& pos, int depth)
+    {
+        if (depth > kMaxNesting) {
+            return false;
+        }
+        Token token;
+        while (nextToken(text, end, pos, token, true)) {
+            if (token.kind == TokenKind::ArrayClose) {
+                return true;
+            }
+            if (!value(token, pos, depth)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // A dictionary with a direct /Contents string and a /Type or /ByteRange
+    // key is read as the reader reads it, to tell a signature.
+    bool dictionary(size_t open, size_t& pos, int depth)
+    {
+        if (depth > kMaxNesting) {
+            return false;
+        }
+        size_t contents = NotFound;
+        bool mayBeSignature = false;
+        Token token;
+        for (;;) {
+            if (!nextToken(text, end, pos, token, true)) {
+                return false;
+            }
+            if (token.kind == TokenKind::DictClose) {
+                break;
+            }
+            if (token.kind != TokenKind::Name) {
+                if (!value(token, pos, depth)) {
+                    return false;
+                }
+                continue;
+            }
+            Token key = token;
+            if (!nextToken(text, end, pos, token, true)) {
+                return false;
+            }
+            if (token.kind == TokenKind::DictClose) {
+                break;
+            }
+            if (tokenIs(text, key, "/Type") || tokenIs(text, key, "/ByteRange")) {
+                mayBeSignature = true;
+            }
+            if (tokenIs(text, key, "/Contents") && token.kind == TokenKind::String) {
+                contents = strings.size();
+            }
+            if (!value(token, pos, depth)) {
+                return false;
+            }
+        }
+        if (contents != NotFound && mayBeSignature) {
+            PdfObject parsed = parseText(text, open, token.end, nullptr);
+            if (parsed.kind == PdfObjectKind::Dictionary &&
+                DocumentDecryption::isSignatureDictionary(*parsed.value.dictionary)) {
+                strings.erase(strings.begin() + static_cast<std::ptrdiff_t>(contents));
+            }
+        }
+        return true;
+    }
+
+    const uint8_t* text;
+    size_t end;
+};
+
+// Edits that take the Crypt entries out of the stream's Filter (an entry
+// of its own or elements of an array) and their parameters with them.
+void removeCryptFilter(const ObjectText& text, size_t headEnd, std::vector<TextEdit>& edits)
+{
+    const uint8_t* bytes = text.data();
+    size_t open = text.head.firstDictOpen;
+    DictionaryEntry filter, parms;
+    if (!findEntry(bytes, headEnd, open, "/Filter", filter)) {
+        return;
+    }
+    bool hasParms = findEntry(bytes, headEnd, open, "/DecodeParms", parms);
+    auto isCrypt = [&](size_t begin, size_t end) {
+        return text.bytes.compare(begin, end - begin, "/Crypt") == 0;
+    };
+    if (filter.valueKind == TokenKind::Name) {
+        if (isCrypt(filter.valueBegin, filter.valueEnd)) {
+            edits.push_back({filter.keyBegin, filter.valueEnd, std::string()});
+            if (hasParms) {
+                edits.push_back({parms.keyBegin, parms.valueEnd, std::string()});
+            }
+        }
+        return;
+    }
+    std::vector<ValueRange> filters, parameters;
+    if (filter.valueKind != TokenKind::ArrayOpen ||
+        !findElements(bytes, headEnd, filter.valueBegin, filters)) {
+        return;
+    }
+    bool parmsArray = hasParms && parms.valueKind == TokenKind::ArrayOpen &&
+                      findElements(bytes, headEnd, parms.valueBegin, parameters);
+    size_t removed = 0;
+    for (size_t i = 0; i < filters.size(); ++i) {
+        if (!isCrypt(filters[i].begin, filters[i].end)) {
+            continue;
+        }
+        ++removed;
+        edits.push_back({filters[i].begin, filters[i].end, std::string()});
+        if (parmsArray && i < parameters.size()) {
+            edits.push_back({parameters[i].begin, parameters[i].end, std::string()});
+        }
+    }
+    if (removed > 0 && removed == filters.size() && hasParms && !parmsArray) {
+        edits.push_back({parms.keyBegin, parms.valueEnd, std::string()});
+    }
+}
+
+// text with the edits made, in order; one that overlaps an earlier one is
+// left out: it lies in bytes removed.
+std::string editedText(const std::string& text, std::vector<TextEdit>& edits)
+{
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
+    std::string out;
+    out.reserve(text.size());
+    size_t cursor = 0;
+    for (const TextEdit& edit : edits) {
+        if (edit.begin < cursor) {
+            continue;
+        }
+        out.append(text, cursor, edit.begin - cursor);
+        out += edit.replacement;
+        cursor = edit.end;
+    }
+    out.append(text, cursor, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+bool MergeInput::decryptText(ObjectText& text)
+{
+    const DocumentDecryption& decryption = *table->decryption();
+    if (hasType(text, "/XRef")) {
+        return false;
+    }
+    if (!decryption.decryptsObject(text.header.number) || text.isObjectStream()) {
+        return true;
+    }
+    const int32_t num = text.header.number;
+    const int32_t gen = text.header.generation;
+    const Head& head = text.head;
+    const bool isStream = head.streamBegin != NotFound;
+    const size_t headEnd = isStream ? head.streamBegin : head.endobjBegin;
+    if (headEnd == NotFound || head.endobjBegin == NotFound) {
+        return false;
+    }
+    const uint8_t* bytes = text.data();
+
+    std::vector<TextEdit> edits;
+    EncryptedStrings strings(bytes, headEnd);
+    if (!strings.collect(text.header.objEnd)) {
+        return false;
+    }
+    for (const Token& token : strings.strings) {
+        PdfObject string = parseText(bytes, token.begin, token.end, nullptr);
+        std::string clear;
+        if (!decryption.decryptString(num, gen, string.text(), clear)) {
+            return false;
+        }
+        edits.push_back({token.begin, token.end, hexString(clear)});
+    }
+    if (!isStream) {
+        text.bytes = editedText(text.bytes, edits);
+        scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+        return true;
+    }
+
+    // The stream's data and its dictionary as the reader reads them.
+    const size_t dataStart = streamDataStart(bytes, text.size(), head.streamEnd);
+    if (dataStart > head.endobjBegin || head.firstDictOpen == NotFound) {
+        return false;
+    }
+    size_t dataEnd = NotFound;
+    const int64_t length = streamLength(head);
+    if (length >= 0 && static_cast<uint64_t>(length) <= head.endobjBegin - dataStart) {
+        size_t after = dataStart + static_cast<size_t>(length);
+        while (after < head.endobjBegin && isWhiteSpace(bytes[after])) {
+            ++after;
+        }
+        if (text.bytes.compare(after, kEndstreamLength, kEndstream) == 0) {
+            dataEnd = dataStart + static_cast<size_t>(length);
+        }
+    }
+    if (dataEnd == NotFound) {
+        size_t endstream = text.bytes.rfind(kEndstream, head.endobjBegin);
+        if (endstream == std::string::npos || endstream < dataStart) {
+            return false;
+        }
+        dataEnd = endstream;
+        if (dataEnd > dataStart && bytes[dataEnd - 1] == '\n') {
+            --dataEnd;
+        }
+        if (dataEnd > dataStart && bytes[dataEnd - 1] == '\r') {
+            --dataEnd;
+        }
+    }
+    PdfObject dictionary = parseText(bytes, text.header.objEnd, head.streamBegin, table);
+    if (dictionary.kind != PdfObjectKind::Dictionary) {
+        return false;
+    }
+    removeCryptFilter(text, headEnd, edits);
+    DictionaryEntry lengthEntry;
+    const bool hasLength = findEntry(bytes, headEnd, head.firstDictOpen, "/Length", lengthEntry);
+
+    // One object's data is held at a time, in at most two copies: the text
+    // goes once its data is copied out, the encrypted data once decrypted.
+    const size_t tailLength = text.size() - head.endobjBegin;
+    std::string front = text.bytes.substr(0, dataStart);
+    std::string tail = text.bytes.substr(dataEnd);
+    std::vector<uint8_t> data(bytes + dataStart, bytes + dataEnd);
+    std::string().swap(text.bytes);
+    std::vector<uint8_t> clear;
+    if (!decryption.decryptStreamData(num, gen, *dictionary.value.dictionary, data, clear)) {
+        return false;
+    }
+    std::vector<uint8_t>().swap(data);
+    if (hasLength) {
+        edits.push_back(
+            {lengthEntry.valueBegin, lengthEntry.valueEnd, std::to_string(clear.size())});
+    } else {
+        size_t afterOpen = head.firstDictOpen + 2;
+        edits.push_back({afterOpen, afterOpen, " /Length " + std::to_string(clear.size())});
+    }
+    text.bytes = editedText(front, edits);
+    text.bytes.append(reinterpret_cast<const char*>(clear.data()), clear.size());
+    text.bytes += tail;
+    scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+    // The scan stops at "stream"; "endobj" stands as far from the end as before.
+    text.head.endobjBegin = text.size() - tailLength;
+    return true;
+}

@@ -1,0 +1,120 @@
+// MergeOutput: the file a join writes and its cross-reference entries. The
+// passes write object texts through it and place each object's entry; it
+// writes the frame itself: the header at the start, the classic
+// cross-reference table and the trailer at the end.
+#ifndef CORVEX_MERGE_IO_MERGEOUTPUT_H
+#define CORVEX_MERGE_IO_MERGEOUTPUT_H
+
+#include "io/OutputFile.h"
+#include "io/PdfVersion.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+class MergeInput;
+struct ObjectText;
+
+// One entry of the output cross-reference table.
+struct OutputEntry
+{
+    static constexpr uint64_t NotPlaced = UINT64_MAX;
+    uint64_t offset = NotPlaced; // where the object's text begins in the output
+    bool inUse = false;
+    int32_t generation = 0; // the generation of the object's own header
+};
+
+class MergeOutput
+{
+public:
+    // Takes over the opened file (see OutputFile::adopt).
+    void begin(FILE* opened, const std::string& path) { file.adopt(opened, path); }
+    // The table has count entries, object 0 included, none placed yet.
+    void startTable(size_t count) { entries.assign(count, OutputEntry()); }
+
+    // Adds count entries to the table, for objects the join makes beyond
+    // those of the inputs; the number of the first of them.
+    int32_t addObjects(int32_t count);
+
+    // The header: the first input's "%PDF-" line and the comment lines after
+    // it, with the higher version of the two inputs.
+    void writeHeader(MergeInput& first, MergeInput& second);
+
+    // Placed by the join under way: in a list join, the objects of the
+    // files joined before stand in the file but count as not placed yet.
+    bool isPlaced(int32_t n) const
+    {
+        return entries[n].offset != OutputEntry::NotPlaced && entries[n].offset >= stepStart;
+    }
+    // Object n's text begins at the current position. Both throw when that
+    // lies beyond what an entry of the table can hold, so that a job stops
+    // as soon as its output is known to fail.
+    void place(int32_t n, int32_t generation);
+    // Entry n stays free; it records the current position all the same.
+    void placeUnused(int32_t n);
+    void setUnused(int32_t n) { entries[n].inUse = false; }
+
+    void write(const void* bytes, size_t count) { file.write(bytes, count); }
+    void write(const std::string& bytes) { file.write(bytes); }
+    void writeText(const char* text) { file.writeText(text); }
+    // An object's text from text.bytes[from] on, its stream data left in the
+    // input copied block by block.
+    void writeObjectText(const ObjectText& text, size_t from = 0);
+    void writeNumber(int64_t value) { file.writeNumber(value); }
+    // "N G R".
+    void writeReference(int64_t number, int32_t generation);
+    // A new object n of generation 0: its header, placed at the current
+    // position; endObject ends it.
+    void beginObject(int32_t n);
+    void endObject() { file.writeText("\nendobj\n"); }
+    uint64_t position() const { return file.position(); }
+
+    // The cross-reference table and the trailer naming the catalog and Info
+    // (info 0: none); then the file is closed. Throws when an offset does not
+    // fit the table or the file cannot be written.
+    void finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
+    // Closes without reporting anything (after a failure elsewhere).
+    void abandon() { file.abandon(); }
+
+    // A list join joins one file after another into this output. beginStep
+    // marks where the next file's join begins; undoStep takes the output
+    // back to the mark (file length and table) after that join failed;
+    // stepNumbers lists the entries the join placed: the objects it added
+    // and those written before that it wrote again. endStep hands the bytes
+    // to the file, where the next join reads them.
+    void beginStep();
+    void undoStep();
+    std::vector<int32_t> stepNumbers() const;
+    void endStep() { file.flush(); }
+    size_t count() const { return entries.size(); }
+    const OutputEntry& entry(int32_t n) const { return entries[n]; }
+    // The header's version raised to second's when that is higher, as
+    // writeHeader would make it for the output so far and second.
+    void raiseVersionFor(MergeInput& second);
+    const std::string& path() const { return file.path(); }
+
+private:
+    // The current position, which an entry is to hold.
+    uint64_t entryOffset() const;
+    void writeXrefTable();
+    void writeTrailer(uint64_t xrefOffset, int32_t root, int32_t rootGeneration, int32_t info,
+                      int32_t infoGeneration);
+
+    void rememberEntry(int32_t n);
+
+    OutputFile file;
+    std::vector<OutputEntry> entries;
+    PdfVersion headerVersion; // as the header is written
+    // The list join's mark: where the join under way began, the size of the
+    // table then, and the entries below it as they were before the join
+    // placed them again.
+    uint64_t stepStart = 0;
+    size_t stepCount = 0;
+    PdfVersion stepVersion;
+    bool inStep = false;
+    std::vector<std::pair<int32_t, OutputEntry>> replacedEntries;
+};
+
+#endif

@@ -1,0 +1,181 @@
+#include "io/OutputFile.h"
+
+#include "CPdfException.h"
+#include "FileSystem.h"
+#include "FormatMessage.h"
+#include "messages/MergeMessages.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace {
+bool allZeros(const uint8_t* bytes, size_t count)
+{
+    return count > 0 && bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0;
+}
+} // namespace
+
+OutputFile::~OutputFile()
+{
+    abandon();
+}
+
+void OutputFile::adopt(FILE* opened, const std::string& path)
+{
+    abandon();
+    file = opened;
+    filePath = path;
+    written = 0;
+    endsInHole = false;
+    buffer.clear();
+    buffer.reserve(BufferSize);
+    // Our own buffer does the collecting; a second one in stdio would only copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+void OutputFile::fail(int errorNumber)
+{
+    abandon();
+    throw CPdfException(
+        formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), errorNumber));
+}
+
+void OutputFile::flushBuffer()
+{
+    if (buffer.empty()) {
+        return;
+    }
+    errno = 0;
+    size_t done = std::fwrite(buffer.data(), 1, buffer.size(), file);
+    if (done != buffer.size()) {
+        fail(errno != 0 ? errno : EIO);
+    }
+    written += done;
+    endsInHole = false;
+    buffer.clear();
+}
+
+void OutputFile::write(const void* bytes, size_t count)
+{
+    if (file == nullptr) {
+        fail(EBADF);
+    }
+    if (buffer.size() + count <= BufferSize) {
+        buffer.append(static_cast<const char*>(bytes), count);
+        return;
+    }
+    flushBuffer();
+    if (count >= BufferSize) {
+        errno = 0;
+        size_t done = std::fwrite(bytes, 1, count, file);
+        if (done != count) {
+            fail(errno != 0 ? errno : EIO);
+        }
+        written += done;
+        endsInHole = false;
+        return;
+    }
+    buffer.append(static_cast<const char*>(bytes), count);
+}
+
+void OutputFile::writeBlock(const void* bytes, size_t count)
+{
+    if (file != nullptr && count >= ShortestHole &&
+        allZeros(static_cast<const uint8_t*>(bytes), count)) {
+        flushBuffer();
+        if (FileSystem::skipForward(file, count)) {
+            written += count;
+            endsInHole = true;
+            return;
+        }
+    }
+    write(bytes, count);
+}
+
+void OutputFile::writeText(const char* text)
+{
+    write(text, std::char_traits<char>::length(text));
+}
+
+void OutputFile::writeNumber(int64_t value)
+{
+    char digits[24]; // any 64-bit value with its sign
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    write(digits, static_cast<size_t>(written.ptr - digits));
+}
+
+void OutputFile::flush()
+{
+    if (file == nullptr) {
+        fail(EBADF);
+    }
+    flushBuffer();
+    errno = 0;
+    if (std::fflush(file) != 0) {
+        fail(errno != 0 ? errno : EIO);
+    }
+}
+
+void OutputFile::truncate(uint64_t position)
+{
+    flush();
+    int error = FileSystem::truncateAt(file, position);
+    if (error != 0) {
+        fail(error);
+    }
+    written = position;
+}
+
+void OutputFile::overwrite(uint64_t position, const void* bytes, size_t count)
+{
+    flush();
+    int error = FileSystem::seekTo(file, position);
+    if (error == 0 && std::fwrite(bytes, 1, count, file) != count) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (error == 0) {
+        error = FileSystem::seekTo(file, written);
+    }
+    if (error != 0) {
+        fail(error);
+    }
+}
+
+void OutputFile::close()
+{
+    if (file == nullptr) {
+        return;
+    }
+    flushBuffer();
+    if (endsInHole) {
+        // A hole at the end is no part of the file until a byte follows it.
+        static const char zero = 0;
+        errno = 0;
+        if (std::fseek(file, -1, SEEK_CUR) != 0 || std::fwrite(&zero, 1, 1, file) != 1) {
+            fail(errno != 0 ? errno : EIO);
+        }
+        endsInHole = false;
+    }
+    errno = 0;
+    if (std::fflush(file) != 0) {
+        fail(errno != 0 ? errno : EIO);
+    }
+    FILE* closing = file;
+    file = nullptr;
+    errno = 0;
+    if (std::fclose(closing) != 0) {
+        int error = errno != 0 ? errno : EIO;
+        throw CPdfException(
+            formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), error));
+    }
+}
+
+void OutputFile::abandon()
+{
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    buffer.clear();
+}

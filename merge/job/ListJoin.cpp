@@ -1,0 +1,161 @@
+#include "job/ListJoin.h"
+
+#include "CPdfException.h"
+#include "FormatMessage.h"
+#include "Utf8Paths.h"
+#include "job/InPlaceTarget.h"
+#include "job/MergeJob.h"
+#include "job/MergeRequest.h"
+#include "messages/JobConsole.h"
+#include "messages/MergeMessages.h"
+
+#include <algorithm>
+#include <utility>
+
+ListJoin::ListJoin(const std::string& target, const std::string& password, bool quiet)
+    : target(target), password(password), quiet(quiet)
+{
+}
+
+ListJoin::~ListJoin()
+{
+    if (!finished) {
+        discard();
+    }
+}
+
+std::string ListJoin::append(const std::string& input)
+{
+    JobConsole console(quiet);
+    std::string failure;
+    try {
+        joinFile(input, console);
+    } catch (const CPdfException& error) {
+        failure = error.message();
+    } catch (...) {
+        failure = MergeMessages::UnexpectedException;
+    }
+    if (failure.empty()) {
+        console.printProgress(MergeMessages::Done);
+        return failure;
+    }
+    if (!state.started) {
+        // Nothing of the list is joined: the target stays as it was.
+        discard();
+        return failure;
+    }
+    try {
+        state.output.undoStep();
+    } catch (...) {
+        discard();
+        return failure;
+    }
+    std::string problem = finish();
+    return problem.empty() ? failure : problem;
+}
+
+void ListJoin::joinFile(const std::string& input, JobConsole& console)
+{
+    if (temporaryPath.empty()) {
+        std::string name;
+        FileHandle temporary = InPlaceTarget::makeTemporary(name);
+        temporaryPath = name;
+        state.output.begin(temporary.release(), temporaryPath);
+    }
+    MergeRequest request = MergeRequest::inPlace(input, target);
+    request.password = password;
+    state.output.beginStep();
+    {
+        MergeJob job(request, console, state);
+        job.runListStep();
+    }
+    state.output.endStep();
+    updateWrittenInput();
+}
+
+// The output so far, as the next join's first input: the entries the join
+// placed, their starts in file order after every start before them.
+void ListJoin::updateWrittenInput()
+{
+    std::vector<int32_t> numbers;
+    if (!state.started) {
+        state.written.openWritten(temporaryPath, state.root, state.rootGeneration, state.info,
+                                  state.infoGeneration);
+        state.duplicates->readWrittenFrom(state.written);
+        for (size_t n = 0; n < state.output.count(); ++n) {
+            numbers.push_back(static_cast<int32_t>(n));
+        }
+        state.started = true;
+    } else {
+        numbers = state.output.stepNumbers();
+    }
+    std::vector<std::pair<uint64_t, int32_t>> placed;
+    for (int32_t n : numbers) {
+        const OutputEntry& entry = state.output.entry(n);
+        if (entry.inUse && entry.offset != OutputEntry::NotPlaced) {
+            placed.emplace_back(entry.offset, n);
+        } else {
+            state.written.setWrittenEntry(n, -1, 0, false);
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    for (const auto& object : placed) {
+        state.written.setWrittenEntry(object.second, static_cast<int64_t>(object.first),
+                                      state.output.entry(object.second).generation, true);
+    }
+    state.written.writtenUpTo(state.output.position());
+    state.written.setPageCount(state.pageCount);
+}
+
+std::string ListJoin::finish()
+{
+    if (finished) {
+        return std::string();
+    }
+    if (!state.started) {
+        discard();
+        return std::string();
+    }
+    JobConsole console(quiet);
+    try {
+        writeFrame();
+    } catch (const CPdfException& error) {
+        discard();
+        return error.message();
+    } catch (...) {
+        discard();
+        return MergeMessages::UnexpectedException;
+    }
+    // Closed first: an open file cannot be replaced everywhere.
+    state.written.close();
+    finished = true;
+    if (!InPlaceTarget::replaceWithTemporary(console, target, temporaryPath)) {
+        return console.problem();
+    }
+    return std::string();
+}
+
+void ListJoin::writeFrame()
+{
+    if (!state.laterKids.empty()) {
+        // The root as the list's first join wrote it, with the later roots added.
+        ObjectText text;
+        int32_t root = state.pageTree.firstRoot();
+        if (!state.written.readObjectText(root, text)) {
+            throw CPdfException(
+                formatMessage(MergeMessages::PageTreeRootUnusable, target.c_str()));
+        }
+        state.pageTree.writeJoinedRoot(text, state.written, state.laterKids, state.output);
+    }
+    state.output.finish(state.root, state.rootGeneration, state.info, state.infoGeneration);
+}
+
+void ListJoin::discard()
+{
+    finished = true;
+    state.written.close();
+    state.output.abandon();
+    if (!temporaryPath.empty()) {
+        Utf8Paths::removeFile(temporaryPath);
+    }
+}

@@ -1,0 +1,59 @@
+// ListJoin: the files of a list appended to one target in a single pass.
+// Appending them one at a time reads and rewrites the whole output for each
+// file, a cost that grows with the square of the list; here each file is
+// read once and its objects written once, into one temporary output that
+// replaces the target when the list ends.
+//
+// Each file's join is the pairwise in-place join (MergeJob::runListStep),
+// with the output so far as its first input: what the pairwise join would
+// write again unchanged stands written already, the objects it changes are
+// written again (the later copy is the one the table names), duplicates are
+// looked for among everything written before, and the first pages root,
+// which every join changes, is written once, after the last file. So the
+// output holds the pages, outlines and document parts the file-by-file join
+// gives, in another object order.
+//
+// A file that fails ends the list: what its join wrote is cut off again and
+// the files before it are finished into the target, as the file-by-file join
+// leaves it; when the list's first file fails, the target stays untouched.
+#ifndef CORVEX_MERGE_JOB_LISTJOIN_H
+#define CORVEX_MERGE_JOB_LISTJOIN_H
+
+#include "job/ListJoinState.h"
+
+#include <string>
+
+class JobConsole;
+
+class ListJoin
+{
+public:
+    // target must exist (a missing one is made by the list's first file,
+    // copied as the file-by-file join does).
+    ListJoin(const std::string& target, const std::string& password, bool quiet);
+    ~ListJoin();
+    ListJoin(const ListJoin&) = delete;
+    ListJoin& operator=(const ListJoin&) = delete;
+
+    // Appends input after the files before: "" when it is joined; otherwise
+    // the failure's text, and the list is finished (see above).
+    std::string append(const std::string& input);
+    // After the last file: the pages root and the frame written, the target
+    // replaced. "" when done, else the problem's text.
+    std::string finish();
+
+private:
+    void joinFile(const std::string& input, JobConsole& console);
+    void updateWrittenInput();
+    void writeFrame();
+    void discard();
+
+    std::string target;
+    std::string password;
+    bool quiet;
+    std::string temporaryPath; // "" until the output is made
+    bool finished = false;
+    ListJoinState state;
+};
+
+#endif

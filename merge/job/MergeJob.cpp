@@ -1,0 +1,315 @@
+#include "job/MergeJob.h"
+
+#include "CPdfException.h"
+#include "FileSystem.h"
+#include "FormatMessage.h"
+#include "Utf8Paths.h"
+#include "duplicates/DuplicateDetector.h"
+#include "io/RenumberedCopy.h"
+#include "io/Renumbering.h"
+#include "messages/JobConsole.h"
+#include "messages/MergeMessages.h"
+#include "parts/OutlineJoin.h"
+
+#include <cerrno>
+#include <cstdint>
+
+MergeJob::MergeJob(const MergeRequest& request, JobConsole& console)
+    : request(request), console(console), first(ownFirst), output(ownOutput)
+{
+}
+
+MergeJob::MergeJob(const MergeRequest& request, JobConsole& console, ListJoinState& list)
+    : request(request), console(console), first(list.started ? list.written : ownFirst),
+      output(list.output), list(&list)
+{
+}
+
+MergeJob::~MergeJob()
+{
+    close();
+}
+
+void MergeJob::close()
+{
+    // A list's output and its output so far are the list's to close.
+    if (list == nullptr) {
+        output.abandon();
+    }
+    ownFirst.close();
+    second.close();
+}
+
+void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
+{
+    openInputs(outputPath, std::move(temporary));
+    findJoinedParts(false);
+    documentParts.findParts(first, second, output, catalog);
+    output.writeHeader(first, second);
+    mergeOutlines(first, second, *numbering, output, catalog);
+    catalog.write(first, output);
+    ObjectText pagesRoot;
+    writeFirstInput(pagesRoot);
+    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
+    writeSecondInput();
+    pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+    documentParts.writeJoinedParts(*numbering, output);
+    output.finish(first.rootNumber(), first.rootGeneration(), first.infoNumber(),
+                  first.infoGeneration());
+}
+
+// The list's first join is the pairwise in-place join but for the pages
+// root's last kids, which later joins add, and the frame, which the list
+// writes at its end (ListJoin). A later join takes the output so far as its
+// first input: its objects stand written, so only what the join changes of
+// them (catalog, outline items) is written again, and the objects the
+// join before added are recorded as written before its duplicates are
+// matched, as the pairwise join records the first input's objects.
+void MergeJob::runListStep()
+{
+    bool continuing = list->started;
+    if (!continuing) {
+        first.open(request.first, request.password);
+    }
+    second.open(request.second, request.password);
+    printAppending(std::string());
+    console.printProgress(MergeMessages::Processing);
+
+    findJoinedParts(continuing);
+    documentParts.findParts(first, second, output, catalog);
+    if (continuing) {
+        output.raiseVersionFor(second);
+    } else {
+        output.writeHeader(first, second);
+    }
+    mergeOutlines(first, second, *numbering, output, catalog);
+    catalog.write(first, output);
+    ObjectText pagesRoot;
+    if (continuing) {
+        recordPreviousStep();
+    } else {
+        writeFirstInput(pagesRoot);
+    }
+    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
+    writeSecondInput();
+    PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
+    if (!continuing) {
+        pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+        list->pageCount = first.pageCount();
+        list->root = first.rootNumber();
+        list->rootGeneration = first.rootGeneration();
+        list->info = first.infoNumber();
+        list->infoGeneration = first.infoGeneration();
+    }
+    documentParts.writeJoinedParts(*numbering, output);
+
+    // The list's state changes only once the join is through.
+    if (continuing) {
+        list->laterKids.push_back(kid);
+    }
+    list->pageCount += kid.pageCount;
+    list->pageTree = pageTree;
+    list->toRecord.clear();
+    for (int32_t n : output.stepNumbers()) {
+        if (n >= first.count()) {
+            list->toRecord.push_back(n);
+        }
+    }
+}
+
+// The objects the join before added, recorded as the pairwise join records
+// the first input's objects; those this join has written again already are
+// left out, and the objects written before that it wrote again may no
+// longer stand for others.
+void MergeJob::recordPreviousStep()
+{
+    for (int32_t n : output.stepNumbers()) {
+        if (n < first.count()) {
+            duplicates->revoke(n);
+        }
+    }
+    ObjectText text;
+    for (int32_t n : list->toRecord) {
+        if (output.isPlaced(n) || n == pageTree.firstRoot() || rewritesFirstObject(n) ||
+            !first.readObjectText(n, text) || text.isObjectStream()) {
+            continue;
+        }
+        duplicates->recordWritten(n, text);
+    }
+    list->toRecord.clear();
+}
+
+void MergeJob::printAppending(const std::string& outputPath)
+{
+    console.printProgress(MergeMessages::AppendingFile);
+    if (request.isInPlace()) {
+        console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
+                                            request.first.c_str()));
+    } else {
+        console.printProgress(formatMessage(MergeMessages::FirstAndFile, request.first.c_str()));
+        console.printProgress(
+            formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
+    }
+    for (const MergeInput* input : {&first, &second}) {
+        if (input->wasRepaired()) {
+            console.printProgress(formatMessage(MergeMessages::RepairedFile, input->path().c_str()));
+        }
+    }
+}
+
+void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
+{
+    first.open(request.first, request.password);
+    second.open(request.second, request.password);
+    printAppending(outputPath);
+
+    if (!temporary) {
+        errno = 0;
+        temporary.reset(Utf8Paths::openFile(outputPath, "wb"));
+        if (!temporary) {
+            throw CPdfException(
+                formatMessage(MergeMessages::FileOutputError, outputPath.c_str(), errno));
+        }
+        // A job that fails from here on leaves no partial output behind;
+        // only a plain file is removed, never a device such as /dev/null.
+        openedOutput = FileSystem::isRegularFile(temporary.get());
+    }
+    output.begin(temporary.release(), outputPath);
+    console.printProgress(MergeMessages::Processing);
+}
+
+// The parts of both documents that the joins edit, found before anything
+// of the inputs is written.
+void MergeJob::findJoinedParts(bool continuing)
+{
+    if (first.count() < 1 || second.count() < 1) {
+        throw CPdfException(formatMessage(MergeMessages::NoPageTree,
+                                          (first.count() < 1 ? first : second).path().c_str()));
+    }
+    if (continuing) {
+        // The output so far is the first input: its table grows by the second's.
+        output.addObjects(second.count() - 1);
+    } else {
+        output.startTable(static_cast<size_t>(first.count()) + second.count() - 1);
+    }
+    numbering = std::make_unique<Renumbering>(first.count(), second.count());
+    if (list == nullptr) {
+        ownDuplicates = std::make_unique<DuplicateDetector>(first);
+        duplicates = ownDuplicates.get();
+    } else {
+        if (!continuing) {
+            list->duplicates = std::make_unique<DuplicateDetector>(first);
+        }
+        duplicates = list->duplicates.get();
+    }
+    first.findOutline();
+    second.findOutline();
+    pageTree.findPageTreeRoots(first, second);
+}
+
+void MergeJob::writeFirstInput(ObjectText& pagesRoot)
+{
+    ObjectText text;
+    bool pagesRootRead = false;
+    for (int32_t n = 1; n < first.count(); ++n) {
+        if (output.isPlaced(n)) {
+            continue;
+        }
+        output.placeUnused(n);
+        // The output is not encrypted: the encryption dictionary is left out.
+        // The page tree root is edited whole when it is written.
+        StreamData streamData =
+            n == pageTree.firstRoot() ? StreamData::InMemory : StreamData::MayStayInFile;
+        if (n == first.encryptionDictionaryNumber() ||
+            !first.readObjectText(n, text, nullptr, streamData)) {
+            continue;
+        }
+        if (n == pageTree.firstRoot()) {
+            // Written after both inputs, with the second root added as a kid.
+            std::swap(pagesRoot, text);
+            pagesRootRead = true;
+            continue;
+        }
+        // Its members are Compressed entries and come as objects of their own.
+        if (isObjectStream(text)) {
+            continue;
+        }
+        output.place(n, text.header.generation);
+        output.writeObjectText(text);
+        if (!rewritesFirstObject(n)) {
+            duplicates->recordWritten(n, text);
+        }
+    }
+    if (!pagesRootRead) {
+        throw CPdfException(
+            formatMessage(MergeMessages::PageTreeRootUnusable, first.path().c_str()));
+    }
+}
+
+void MergeJob::writeSecondInput()
+{
+    ObjectText text;
+    int32_t shift = numbering->shift();
+    for (int32_t n = 1; n < second.count(); ++n) {
+        if (output.isPlaced(n + shift)) {
+            continue;
+        }
+        output.placeUnused(n + shift);
+        // The second catalog and Info are left out: the output keeps the
+        // first's; and so is the encryption dictionary: the output is not encrypted.
+        if (second.isFree(n) || n == second.rootNumber() || n == second.infoNumber() ||
+            n == second.encryptionDictionaryNumber() || numbering->isReplaced(n)) {
+            continue;
+        }
+        if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile) ||
+            isObjectStream(text)) {
+            continue;
+        }
+        console.countSearch();
+        copySecondObject(text, n);
+    }
+    writeJoinedSecondInfo();
+}
+
+// An object that is the second input's Info dictionary and also a part that
+// the join refers to (the page tree root, the outline root or its first or
+// last item) is written after all, at the end of the pass, so that the
+// joined page tree and outline do not lose it.
+void MergeJob::writeJoinedSecondInfo()
+{
+    int32_t n = second.infoNumber();
+    if (n <= 0 || n >= second.count() || n == second.rootNumber() || second.isFree(n) ||
+        numbering->isReplaced(n)) {
+        return;
+    }
+    const OutlineEnds& outline = second.findOutline();
+    if (n != second.pagesRoot() && n != outline.root && n != outline.firstItem &&
+        n != outline.lastItem) {
+        return;
+    }
+    ObjectText text;
+    if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile) ||
+        isObjectStream(text)) {
+        return;
+    }
+    copySecondObject(text, n);
+}
+
+void MergeJob::copySecondObject(const ObjectText& text, int32_t n)
+{
+    copyRenumbered(text, n, *numbering, pageTree.parentLink(), output,
+                   documentParts.secondInputEdits().editsOf(n));
+}
+
+// An object written again changed (the page tree root's indirect count or
+// kids, the catalog) must not stand for a second-input object.
+bool MergeJob::rewritesFirstObject(int32_t n) const
+{
+    return pageTree.rewrites(n) || catalog.rewrites(n);
+}
+
+bool MergeJob::isObjectStream(const ObjectText& text)
+{
+    console.countSearch();
+    return text.isObjectStream();
+}

@@ -1,0 +1,39 @@
+// MergeRequest: what one join is asked to do, in one of its two forms.
+#ifndef CORVEX_MERGE_JOB_MERGEREQUEST_H
+#define CORVEX_MERGE_JOB_MERGEREQUEST_H
+
+#include <string>
+
+struct MergeRequest
+{
+    enum class Form
+    {
+        // The pages of first, then those of second, written to output.
+        TwoInputs,
+        // The pages of second appended to first (the target) in place: the
+        // join is written to a temporary file that then replaces the target;
+        // a target that does not exist becomes a copy of second.
+        InPlace,
+    };
+
+    Form form = Form::TwoInputs;
+    std::string first;
+    std::string second;
+    std::string output; // TwoInputs only
+    // Tried on every encrypted input as its owner and as its user password;
+    // the empty one opens those that ask for none.
+    std::string password;
+
+    static MergeRequest twoInputs(const std::string& first, const std::string& second,
+                                  const std::string& output)
+    {
+        return MergeRequest{Form::TwoInputs, first, second, output, std::string()};
+    }
+    static MergeRequest inPlace(const std::string& input, const std::string& target)
+    {
+        return MergeRequest{Form::InPlace, target, input, std::string(), std::string()};
+    }
+    bool isInPlace() const { return form == Form::InPlace; }
+};
+
+#endif

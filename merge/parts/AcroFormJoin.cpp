@@ -1,0 +1,208 @@
+// AcroFormJoin: reading both forms, renaming the second's clashing fields
+// and writing the joined form.
+#include "parts/AcroFormJoin.h"
+
+#include "io/MergeInput.h"
+#include "io/MergeOutput.h"
+#include "parts/SecondInputEdits.h"
+#include "text/StringTokens.h"
+
+#include <deque>
+
+using namespace ObjectTextScanner;
+
+namespace {
+// Kid fields written inside their parent's text, nested: as for name trees,
+// each level is copied out of the one before.
+constexpr size_t MaxDirectNesting = 32;
+
+std::string_view spanText(const PartValue& holder, const Value& span)
+{
+    return std::string_view(holder.text).substr(span.begin, span.end - span.begin);
+}
+} // namespace
+
+PartState AcroFormJoin::read(InputSide side, PartReader& reader, const PartValue& catalog)
+{
+    Form& form = forms[side == InputSide::Second ? 1 : 0];
+    Value entry;
+    if (!findPartEntry(catalog, "/AcroForm", entry)) {
+        return PartState::Absent;
+    }
+    if (!reader.resolve(catalog, entry, form.dictionary) || !form.dictionary.isDictionary()) {
+        return PartState::Unreadable;
+    }
+    form.present = true;
+    if (!reader.lookup(form.dictionary, "/Fields", form.fieldArray) || !form.fieldArray.isArray()) {
+        return PartState::Read;
+    }
+    std::vector<bool> visited(static_cast<size_t>(reader.source().count()));
+    forEachElement(form.fieldArray, [&](const Value& element) {
+        Field field;
+        field.element = element;
+        if (reader.resolve(form.fieldArray, element, field.dictionary) &&
+            field.dictionary.isDictionary()) {
+            readFieldNames(reader, field, visited);
+        }
+        form.fields.push_back(std::move(field));
+    });
+    return PartState::Read;
+}
+
+// The names that start the fully qualified names under a top-level field:
+// its /T, or, for a field without one, the /T of the first titled fields
+// below it, found breadth first. visited bounds the walk of a field tree
+// that loops: no field object is read twice in one form.
+void AcroFormJoin::readFieldNames(PartReader& reader, Field& field, std::vector<bool>& visited)
+{
+    auto firstVisit = [&visited](int32_t n) {
+        if (n <= 0 || static_cast<size_t>(n) >= visited.size() || visited[n]) {
+            return false;
+        }
+        visited[n] = true;
+        return true;
+    };
+    Value title;
+    PartValue name;
+    if (findPartEntry(field.dictionary, "/T", title) &&
+        reader.resolve(field.dictionary, title, name) && StringTokens::isNameOrString(name.kind)) {
+        field.titled = true;
+        field.title = title;
+        field.names.push_back(name.decoded());
+        return;
+    }
+    if (field.element.isReference) {
+        firstVisit(field.dictionary.object);
+    }
+    struct Pending
+    {
+        PartValue dictionary;
+        size_t nesting;
+    };
+    std::deque<Pending> pending{Pending{field.dictionary, 0}};
+    PartValue kids;
+    while (!pending.empty()) {
+        Pending node = std::move(pending.front());
+        pending.pop_front();
+        if (!reader.lookup(node.dictionary, "/Kids", kids) || !kids.isArray()) {
+            continue;
+        }
+        forEachElement(kids, [&](const Value& kid) {
+            if (kid.isReference ? !firstVisit(kid.reference.number)
+                                : node.nesting >= MaxDirectNesting) {
+                return;
+            }
+            Pending child{PartValue(), node.nesting + (kid.isReference ? 0 : 1)};
+            if (!reader.resolve(kids, kid, child.dictionary) || !child.dictionary.isDictionary()) {
+                return;
+            }
+            Value childTitle;
+            if (findPartEntry(child.dictionary, "/T", childTitle) &&
+                reader.resolve(child.dictionary, childTitle, name) &&
+                StringTokens::isNameOrString(name.kind)) {
+                field.names.push_back(name.decoded());
+            } else {
+                pending.push_back(std::move(child));
+            }
+        });
+    }
+}
+
+void AcroFormJoin::renameFields(SecondInputEdits& edits)
+{
+    std::unordered_set<std::string> used;
+    std::unordered_set<std::string> firstNames;
+    for (const Field& field : forms[0].fields) {
+        firstNames.insert(field.names.begin(), field.names.end());
+    }
+    used = firstNames;
+    for (const Field& field : forms[1].fields) {
+        used.insert(field.names.begin(), field.names.end());
+    }
+    for (Field& field : forms[1].fields) {
+        const std::string* clash = nullptr;
+        for (const std::string& name : field.names) {
+            if (firstNames.count(name) != 0) {
+                clash = &name;
+                break;
+            }
+        }
+        if (clash == nullptr) {
+            continue;
+        }
+        // The base is the field's own /T, or the first name under it that clashes.
+        const std::string& base = field.titled ? field.names.front() : *clash;
+        auto renamed = fieldRenames.find(base);
+        if (renamed == fieldRenames.end()) {
+            std::string newName = StringTokens::freshName(
+                base, [&used](const std::string& candidate) { return used.count(candidate) != 0; });
+            used.insert(newName);
+            renamed = fieldRenames.emplace(base, newName).first;
+        }
+        TextEdit edit;
+        if (field.titled) {
+            edit.begin = field.title.begin;
+            edit.end = field.title.end;
+            if (field.title.kind == TokenKind::String) {
+                StringTokens::appendToken(edit.replacement, renamed->second,
+                                          StringTokens::formOf(field.dictionary.data(),
+                                                               field.title.begin,
+                                                               field.title.kind));
+            } else {
+                StringTokens::appendString(edit.replacement, renamed->second);
+            }
+        } else {
+            edit.begin = edit.end = 2; // right after the "<<"
+            edit.replacement = "\r/T ";
+            StringTokens::appendString(edit.replacement, renamed->second);
+        }
+        if (field.element.isReference) {
+            edit.begin += field.dictionary.offset;
+            edit.end += field.dictionary.offset;
+            edits.add(field.dictionary.object, edit);
+        } else {
+            field.directEdits.push_back(edit);
+        }
+    }
+}
+
+void AcroFormJoin::join(PartReader& first, PartReader& second, SecondInputEdits& edits)
+{
+    renameFields(edits);
+    joined.append("<<\n/Fields [");
+    for (int side = 0; side < 2; ++side) {
+        const Form& form = forms[side];
+        for (const Field& field : form.fields) {
+            joined.append(" ");
+            std::string_view text = spanText(form.fieldArray, field.element);
+            if (side == 0) {
+                joined.append(text);
+            } else if (!field.directEdits.empty()) {
+                joined.appendEdited(text, field.directEdits);
+            } else {
+                joined.appendFrom(InputSide::Second, text);
+            }
+        }
+    }
+    joined.append(" ]");
+    joinResources(first, second);
+    appendFormEntries(first, second);
+    joined.append("\n>>");
+}
+
+bool AcroFormJoin::renamedFont(std::string_view name, std::string& newName) const
+{
+    auto found = fontRenames.find(std::string(name));
+    if (found == fontRenames.end()) {
+        return false;
+    }
+    newName = found->second;
+    return true;
+}
+
+void AcroFormJoin::write(int32_t number, const Renumbering& numbering, MergeOutput& output) const
+{
+    output.beginObject(number);
+    joined.write(numbering, output);
+    output.endObject();
+}

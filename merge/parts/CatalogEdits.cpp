@@ -1,0 +1,110 @@
+#include "parts/CatalogEdits.h"
+
+#include "io/MergeInput.h"
+#include "io/MergeOutput.h"
+
+#include <algorithm>
+
+using namespace ObjectTextScanner;
+
+namespace {
+bool isRegular(uint8_t byte)
+{
+    return !isWhiteSpace(byte) && !isDelimiter(byte);
+}
+
+// A new value for the entry, with white space around it where the bytes
+// next to it would otherwise run into it ("/AcroForm<<...>>" given a
+// reference would read "/AcroForm12 0 R", one name).
+std::string separated(const ObjectText& text, const DictionaryEntry& entry,
+                      const std::string& value)
+{
+    std::string bytes;
+    if (entry.valueBegin > 0 && isRegular(text.data()[entry.valueBegin - 1])) {
+        bytes += ' ';
+    }
+    bytes += value;
+    if (entry.valueEnd < text.size() && isRegular(text.data()[entry.valueEnd])) {
+        bytes += ' ';
+    }
+    return bytes;
+}
+} // namespace
+
+void CatalogEdits::setValue(const char* key, const std::string& value)
+{
+    for (Edit& edit : edits) {
+        if (edit.key == key) {
+            edit.value = value;
+            edit.remove = false;
+            return;
+        }
+    }
+    edits.push_back(Edit{key, value, false});
+}
+
+void CatalogEdits::setReference(const char* key, int32_t number, int32_t generation)
+{
+    setValue(key, std::to_string(number) + " " + std::to_string(generation) + " R");
+}
+
+void CatalogEdits::removeEntry(const char* key)
+{
+    for (Edit& edit : edits) {
+        if (edit.key == key) {
+            edit.remove = true;
+            return;
+        }
+    }
+    edits.push_back(Edit{key, std::string(), true});
+}
+
+void CatalogEdits::write(MergeInput& first, MergeOutput& output)
+{
+    catalog = first.rootNumber();
+    if (edits.empty() || catalog <= 0 || catalog >= first.count() || output.isPlaced(catalog)) {
+        return;
+    }
+    ObjectText text;
+    if (!first.readObjectText(catalog, text) || text.head.firstDictOpen == NotFound) {
+        return;
+    }
+    // Each edit becomes a replacement of a range of the text; entries the
+    // catalog lacks are put in right after its "<<", in the order given.
+    struct Splice
+    {
+        size_t begin;
+        size_t end;
+        std::string bytes;
+    };
+    std::vector<Splice> splices;
+    std::string insertion;
+    for (const Edit& edit : edits) {
+        DictionaryEntry entry;
+        if (findEntry(text.data(), text.size(), text.head.firstDictOpen, edit.key.c_str(), entry)) {
+            if (edit.remove) {
+                splices.push_back(Splice{entry.keyBegin, entry.valueEnd, std::string()});
+            } else {
+                splices.push_back(
+                    Splice{entry.valueBegin, entry.valueEnd, separated(text, entry, edit.value)});
+            }
+        } else if (!edit.remove) {
+            insertion += "\r" + edit.key + " " + edit.value;
+        }
+    }
+    size_t afterOpen = text.head.firstDictOpen + 2;
+    if (!insertion.empty()) {
+        splices.push_back(Splice{afterOpen, afterOpen, insertion});
+    }
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+
+    output.place(catalog, text.header.generation);
+    size_t cursor = 0;
+    for (const Splice& splice : splices) {
+        output.write(text.bytes.data() + cursor, splice.begin - cursor);
+        output.write(splice.bytes);
+        cursor = splice.end;
+    }
+    output.write(text.bytes.data() + cursor, text.size() - cursor);
+}

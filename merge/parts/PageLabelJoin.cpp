@@ -1,0 +1,96 @@
+#include "parts/PageLabelJoin.h"
+
+#include "io/MergeOutput.h"
+#include "parts/NameTree.h"
+#include "parts/TreeWriter.h"
+
+#include <algorithm>
+#include <charconv>
+
+using namespace ObjectTextScanner;
+
+namespace {
+// The label of pages an input does not label: decimal numbers from 1.
+constexpr char DecimalRange[] = "<< /S /D >>";
+
+bool readInteger(const PartValue& holder, const Value& key, int64_t& number)
+{
+    if (key.kind != TokenKind::Regular || key.isReference) {
+        return false;
+    }
+    const char* begin = holder.text.data() + key.begin;
+    const char* end = holder.text.data() + key.end;
+    std::from_chars_result parsed = std::from_chars(begin, end, number);
+    return parsed.ec == std::errc() && parsed.ptr == end;
+}
+} // namespace
+
+PartState PageLabelJoin::read(InputSide side, PartReader& reader, const PartValue& catalog,
+                              int32_t pages)
+{
+    std::vector<Range>& read = ranges[side == InputSide::Second ? 1 : 0];
+    Value entry;
+    if (!findPartEntry(catalog, "/PageLabels", entry)) {
+        return PartState::Absent;
+    }
+    PartValue root;
+    if (!reader.resolve(catalog, entry, root)) {
+        return PartState::Unreadable;
+    }
+    bool whole = NameTree::walk(
+        reader, root, NameTree::Kind::Numbers,
+        [&](const PartValue& pairs, const Value& key, const Value& value) {
+            int64_t page = 0;
+            if (!readInteger(pairs, key, page) || page < 0 || page >= pages ||
+                !(value.isReference || value.kind == TokenKind::DictOpen)) {
+                return;
+            }
+            read.push_back(
+                Range{page, side, pairs.text.substr(value.begin, value.end - value.begin)});
+        });
+    if (!whole) {
+        read.clear();
+        return PartState::Unreadable;
+    }
+    std::stable_sort(read.begin(), read.end(),
+                     [](const Range& a, const Range& b) { return a.page < b.page; });
+    read.erase(std::unique(read.begin(), read.end(),
+                           [](const Range& a, const Range& b) { return a.page == b.page; }),
+               read.end());
+    return PartState::Read;
+}
+
+bool PageLabelJoin::join(int32_t firstPages, int32_t secondPages)
+{
+    joined.clear();
+    if ((ranges[0].empty() && ranges[1].empty()) || firstPages <= 0 || secondPages <= 0) {
+        return false;
+    }
+    // The first input's unlabelled pages before its first range stay so: they
+    // start the output as they started it.
+    if (ranges[0].empty()) {
+        joined.push_back(Range{0, InputSide::First, DecimalRange});
+    }
+    joined.insert(joined.end(), ranges[0].begin(), ranges[0].end());
+    if (ranges[1].empty() || ranges[1].front().page > 0) {
+        joined.push_back(Range{firstPages, InputSide::First, DecimalRange});
+    }
+    for (const Range& range : ranges[1]) {
+        joined.push_back(Range{range.page + firstPages, InputSide::Second, range.value});
+    }
+    return true;
+}
+
+int32_t PageLabelJoin::treeObjects() const
+{
+    return TreeWriter::nodeCount(joined.size());
+}
+
+void PageLabelJoin::writeTree(int32_t firstNumber, const Renumbering& numbering,
+                              MergeOutput& output) const
+{
+    TreeWriter::write(
+        output, firstNumber, joined.size(), NameTree::Kind::Numbers,
+        [&](size_t i) { output.writeNumber(joined[i].page); },
+        [&](size_t i) { writeValueFrom(joined[i].side, joined[i].value, numbering, output); });
+}

@@ -1,0 +1,174 @@
+#include "parts/PageTreeJoin.h"
+
+#include "CPdfException.h"
+#include "FormatMessage.h"
+#include "io/MergeInput.h"
+#include "io/MergeOutput.h"
+#include "io/Renumbering.h"
+#include "messages/MergeMessages.h"
+
+#include <string>
+#include <vector>
+
+using namespace ObjectTextScanner;
+
+namespace {
+// The first Regular token after the header of a text: the value of an
+// integer object.
+bool findIntegerValue(const ObjectText& text, Token& token)
+{
+    size_t pos = text.header.objEnd;
+    int32_t value = 0;
+    return nextToken(text.data(), text.size(), pos, token, true) &&
+           tokenUnsigned(text.data(), token, value);
+}
+
+// Writes bytes[0, length) with " N G R " for each kid put before the "]" at
+// index close.
+void writeWithKids(MergeOutput& output, const char* bytes, size_t length, size_t close,
+                   const std::vector<PageTreeKid>& kids)
+{
+    output.write(bytes, close);
+    if (close == 0 || bytes[close - 1] != ' ') {
+        output.writeText(" ");
+    }
+    for (const PageTreeKid& kid : kids) {
+        output.writeReference(kid.number, kid.generation);
+        output.writeText(" ");
+    }
+    output.write(bytes + close, length - close);
+}
+} // namespace
+
+void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
+{
+    for (MergeInput* input : {&first, &second}) {
+        if (input->findPagesRoot() == 0) {
+            throw CPdfException(formatMessage(MergeMessages::NoPageTree, input->path().c_str()));
+        }
+    }
+    // Both roots must be there and count their pages: a second root that
+    // cannot be read would be joined as a tree without pages, its pages lost
+    // while the job reports success; and a count that is no page count
+    // would make the joined one wrong.
+    for (MergeInput* input : {&first, &second}) {
+        PdfObject pagesRoot;
+        input->fetch(input->pagesRoot(), pagesRoot);
+        if (pagesRoot.kind != PdfObjectKind::Dictionary || input->pageCount() < 0) {
+            throw CPdfException(
+                formatMessage(MergeMessages::PageTreeRootUnusable, input->path().c_str()));
+        }
+    }
+    firstPagesRoot = first.pagesRoot();
+    link = ParentLink{second.pagesRoot(), firstPagesRoot, first.entryGeneration(firstPagesRoot)};
+    firstCountObject = first.referenceIn(firstPagesRoot, "Count");
+    firstKidsObject = first.referenceIn(firstPagesRoot, "Kids");
+}
+
+PageTreeKid PageTreeJoin::secondRootKid(MergeInput& second, const Renumbering& numbering)
+{
+    return PageTreeKid{numbering.shift() + second.pagesRoot(),
+                       second.entryGeneration(second.pagesRoot()), second.pageCount()};
+}
+
+void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& first,
+                                        MergeInput& second, const Renumbering& numbering,
+                                        MergeOutput& output)
+{
+    writeJoinedRoot(text, first, {secondRootKid(second, numbering)}, output);
+}
+
+void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
+                                   const std::vector<PageTreeKid>& addedKids, MergeOutput& output)
+{
+    // Every count is a page count (findPageTreeRoots): their sum, in 64
+    // bits, is one too.
+    int64_t pageCount2 = 0;
+    for (const PageTreeKid& kid : addedKids) {
+        pageCount2 += kid.pageCount;
+    }
+
+    CPdfException unusable(formatMessage(MergeMessages::PageTreeRootUnusable, first.path().c_str()));
+    if (text.head.firstDictOpen == NotFound) {
+        throw unusable;
+    }
+    DictionaryEntry kids, count;
+    bool hasKids = findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Kids", kids);
+    bool hasCount = findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Count", count);
+    int32_t pageCount1 = 0;
+    if (!hasKids || !hasCount || !(kids.isReference || kids.valueKind == TokenKind::ArrayOpen)) {
+        throw unusable;
+    }
+    if (!count.isReference) {
+        Token token;
+        token.kind = count.valueKind;
+        token.begin = count.valueBegin;
+        token.end = count.valueEnd;
+        if (!tokenUnsigned(text.data(), token, pageCount1)) {
+            throw unusable;
+        }
+    }
+
+    output.place(firstPagesRoot, text.header.generation);
+    const std::string& bytes = text.bytes;
+    if (kids.isReference && count.isReference) {
+        output.write(bytes);
+    } else {
+        // The direct values are edited in file order.
+        size_t countAt = count.isReference ? NotFound : count.valueBegin;
+        size_t kidAt = kids.isReference ? NotFound : kids.valueEnd - 1;
+        size_t cursor = 0;
+        auto writeCount = [&]() {
+            output.write(bytes.data() + cursor, countAt - cursor);
+            output.writeNumber(pageCount1 + pageCount2);
+            cursor = count.valueEnd;
+        };
+        auto writeKid = [&]() {
+            writeWithKids(output, bytes.data() + cursor, kidAt - cursor, kidAt - cursor, addedKids);
+            cursor = kidAt;
+        };
+        if (countAt != NotFound && (kidAt == NotFound || countAt < kidAt)) {
+            writeCount();
+            if (kidAt != NotFound) {
+                writeKid();
+            }
+        } else {
+            writeKid();
+            if (countAt != NotFound) {
+                writeCount();
+            }
+        }
+        output.write(bytes.data() + cursor, bytes.size() - cursor);
+    }
+
+    ObjectText other;
+    if (count.isReference) {
+        PdfObject pagesRoot, value;
+        first.fetch(firstPagesRoot, pagesRoot);
+        if (pagesRoot.kind == PdfObjectKind::Dictionary) {
+            pagesRoot.value.dictionary->lookup("Count", value);
+        }
+        Token token;
+        if (value.kind != PdfObjectKind::Integer ||
+            !first.readObjectText(count.reference.number, other) ||
+            !findIntegerValue(other, token)) {
+            throw unusable;
+        }
+        output.place(count.reference.number, other.header.generation);
+        output.write(other.bytes.data(), token.begin);
+        output.writeNumber(first.pageCount() + pageCount2);
+        output.write(other.bytes.data() + token.end, other.size() - token.end);
+    }
+    if (kids.isReference) {
+        if (!first.readObjectText(kids.reference.number, other)) {
+            throw unusable;
+        }
+        size_t close =
+            findToken(other.data(), other.size(), other.header.objEnd, TokenKind::ArrayClose);
+        if (close == NotFound) {
+            throw unusable;
+        }
+        output.place(kids.reference.number, other.header.generation);
+        writeWithKids(output, other.bytes.data(), other.size(), close, addedKids);
+    }
+}

@@ -1,0 +1,95 @@
+#include "parts/TreeWriter.h"
+
+#include "io/MergeOutput.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace TreeWriter {
+
+namespace {
+size_t divideRoundingUp(size_t count, size_t by)
+{
+    return (count + by - 1) / by;
+}
+
+// Nodes per level, leaves first, up to the single root.
+std::vector<size_t> levelSizes(size_t pairs)
+{
+    std::vector<size_t> sizes{divideRoundingUp(pairs > 0 ? pairs : 1, LeafPairs)};
+    while (sizes.back() > 1) {
+        sizes.push_back(divideRoundingUp(sizes.back(), NodeKids));
+    }
+    return sizes;
+}
+} // namespace
+
+int32_t nodeCount(size_t pairs)
+{
+    size_t total = 0;
+    for (size_t size : levelSizes(pairs)) {
+        total += size;
+    }
+    return static_cast<int32_t>(total);
+}
+
+void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
+           const PairWriter& writeKey, const PairWriter& writeValue)
+{
+    std::vector<size_t> sizes = levelSizes(pairs);
+    // Numbers are given from the root down, level by level: the first node
+    // of each level, and how many pairs one node of each level spans.
+    size_t levels = sizes.size();
+    std::vector<int32_t> levelFirst(levels);
+    std::vector<size_t> span(levels);
+    int32_t number = firstNumber;
+    for (size_t level = levels; level-- > 0;) {
+        levelFirst[level] = number;
+        number += static_cast<int32_t>(sizes[level]);
+    }
+    span[0] = LeafPairs;
+    for (size_t level = 1; level < levels; ++level) {
+        span[level] = span[level - 1] * NodeKids;
+    }
+    const char* pairsKey = kind == NameTree::Kind::Names ? "/Names [" : "/Nums [";
+
+    for (size_t level = levels; level-- > 0;) {
+        bool isRoot = level + 1 == levels;
+        for (size_t node = 0; node < sizes[level]; ++node) {
+            size_t firstPair = node * span[level];
+            size_t lastPair = std::min(firstPair + span[level], pairs) - 1;
+            output.beginObject(levelFirst[level] + static_cast<int32_t>(node));
+            output.writeText("<<");
+            if (level == 0) {
+                output.writeText(pairsKey);
+                for (size_t i = firstPair; i <= lastPair && i < pairs; ++i) {
+                    output.writeText("\n");
+                    writeKey(i);
+                    output.writeText(" ");
+                    writeValue(i);
+                }
+                output.writeText("\n]");
+            } else {
+                output.writeText("/Kids [");
+                size_t firstKid = node * NodeKids;
+                size_t kidEnd = std::min(firstKid + NodeKids, sizes[level - 1]);
+                for (size_t kid = firstKid; kid < kidEnd; ++kid) {
+                    output.writeReference(levelFirst[level - 1] + static_cast<int32_t>(kid), 0);
+                    output.writeText(" ");
+                }
+                output.writeText("]");
+            }
+            if (!isRoot && pairs > 0) {
+                output.writeText("\n/Limits [");
+                writeKey(firstPair);
+                output.writeText(" ");
+                writeKey(lastPair);
+                output.writeText("]");
+            }
+            output.writeText(">>");
+            output.endObject();
+        }
+    }
+}
+
+} // namespace TreeWriter

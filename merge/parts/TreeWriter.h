@@ -1,0 +1,36 @@
+// TreeWriter: writes a joined name or number tree as new objects: leaves of
+// at most LeafPairs pairs, and above them nodes of at most NodeKids kids,
+// up to one root. Every node but the root carries /Limits, the first and
+// last key below it, as a viewer's search through the tree needs them.
+#ifndef CORVEX_MERGE_PARTS_TREEWRITER_H
+#define CORVEX_MERGE_PARTS_TREEWRITER_H
+
+#include "parts/NameTree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class MergeOutput;
+
+namespace TreeWriter {
+
+// Small nodes keep a viewer's look-up cheap (it reads one leaf), few levels
+// keep the tree shallow: 128 of each hold two million pairs in three levels.
+constexpr size_t LeafPairs = 128;
+constexpr size_t NodeKids = 128;
+
+// Objects a tree of so many pairs (at least one) takes.
+int32_t nodeCount(size_t pairs);
+
+// Writes pair i's key or value at the output's position.
+using PairWriter = std::function<void(size_t i)>;
+
+// Writes the tree of the given pairs, sorted by key, as objects firstNumber
+// (the root) to firstNumber + nodeCount(pairs) - 1, placing each.
+void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
+           const PairWriter& writeKey, const PairWriter& writeValue);
+
+} // namespace TreeWriter
+
+#endif

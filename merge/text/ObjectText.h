@@ -1,0 +1,94 @@
+// ObjectText: the text of one object as the merge copies it, from its header
+// "n g obj" through "endobj" and the byte after it, with what the scanner
+// found in it (the header, the references and stream keyword of its head).
+//
+// A long stream's data is not read into memory: it stays in the input file as
+// a range (DataInFile), and bytes holds the text before and after it, so that
+// a join of files of any size needs memory for the longest head only. The
+// scanner's positions are positions in bytes; the range stands between
+// bytes[dataAt - 1] and bytes[dataAt]. Whoever copies or fingerprints a whole
+// text goes through forEachPiece.
+#ifndef CORVEX_MERGE_TEXT_OBJECTTEXT_H
+#define CORVEX_MERGE_TEXT_OBJECTTEXT_H
+
+#include "text/ObjectTextScanner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+
+class InputSource;
+
+// Whether a text read may leave a long stream's data in the input file.
+enum class StreamData
+{
+    InMemory,      // the whole text in bytes (for those who edit or scan all of it)
+    MayStayInFile, // a long stream's data left in the input (DataInFile)
+};
+
+struct ObjectText
+{
+    std::string bytes;
+    ObjectTextScanner::Header header;
+    ObjectTextScanner::Head head;
+    // Only the head was read: the object's stream data cannot repeat any
+    // object written (no written object has a body of its length).
+    bool bodySkipped = false;
+
+    // Stream data left in the input file: fileLength bytes from fileOffset,
+    // standing at bytes[dataAt]; fileLength 0 when the whole text is in bytes.
+    struct DataInFile
+    {
+        InputSource* source = nullptr;
+        uint64_t fileOffset = 0;
+        uint64_t fileLength = 0;
+        size_t dataAt = 0;
+    };
+    DataInFile dataInFile;
+
+    // The bytes in memory (the whole text unless hasDataInFile()).
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes.data()); }
+    size_t size() const { return bytes.size(); }
+    bool hasDataInFile() const { return dataInFile.fileLength != 0; }
+    // The whole text's length, data in the file included.
+    uint64_t length() const { return bytes.size() + dataInFile.fileLength; }
+    // Where fingerprints start: the second byte after the "obj" keyword.
+    size_t bodyStart() const;
+    uint64_t bodyLength() const { return length() - bodyStart(); }
+    // True for an object stream (/Type /ObjStm in the dictionary before its data).
+    bool isObjectStream() const;
+
+    // Hands the text from bytes[from] on to consume, in order, in pieces of
+    // at most a fixed block; the data in the file is read through that
+    // block. Throws CPdfException when the input cannot be read.
+    using PieceConsumer = std::function<void(const uint8_t* piece, size_t length)>;
+    void forEachPiece(size_t from, const PieceConsumer& consume) const;
+
+    // Back to empty, giving back a buffer that one huge object made grow.
+    void clear();
+};
+
+// Body lengths (with generations) of the objects written so far: a stream
+// without references can only repeat an object of the same body length, so
+// its data is read only when this holds its length.
+class BodyLengths
+{
+public:
+    void add(uint64_t length, int32_t generation) { keys.insert(key(length, generation)); }
+    bool contains(uint64_t length, int32_t generation) const
+    {
+        return keys.count(key(length, generation)) != 0;
+    }
+    void clear() { keys.clear(); }
+    static uint64_t key(uint64_t length, int32_t generation)
+    {
+        return (length << 16) | (static_cast<uint32_t>(generation) & 0xffff);
+    }
+
+private:
+    std::unordered_set<uint64_t> keys;
+};
+
+#endif

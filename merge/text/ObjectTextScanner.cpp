@@ -1,0 +1,425 @@
+#include "text/ObjectTextScanner.h"
+
+#include "PdfCharacterClasses.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace ObjectTextScanner {
+
+bool isWhiteSpace(uint8_t byte)
+{
+    return PdfCharacterClasses::isWhiteSpace(byte);
+}
+
+bool isDelimiter(uint8_t byte)
+{
+    return PdfCharacterClasses::isDelimiter(byte);
+}
+
+// A regular run (a name's body, a number, a keyword) ends at white space or a
+// delimiter; when it reaches the end of the text it is only complete atEnd.
+static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool atEnd)
+{
+    while (pos < length && PdfCharacterClasses::isRegular(text[pos])) {
+        ++pos;
+    }
+    return pos < length || atEnd;
+}
+
+// The lexer proper, kept inline so that scanHead, which reads every token of
+// every object before its stream data, pays no call per token.
+static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, Token& token,
+                             bool atEnd)
+{
+    while (pos < length) {
+        uint8_t byte = text[pos];
+        if (isWhiteSpace(byte)) {
+            ++pos;
+        } else if (byte == '%') {
+            while (pos < length && text[pos] != '\r' && text[pos] != '\n') {
+                ++pos;
+            }
+        } else {
+            break;
+        }
+    }
+    if (pos >= length) {
+        return false;
+    }
+    size_t begin = pos;
+    uint8_t byte = text[pos];
+    token.begin = begin;
+    switch (byte) {
+    case '(': {
+        int depth = 0;
+        while (pos < length) {
+            uint8_t c = text[pos];
+            if (c == '\\') {
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                break;
+            }
+        }
+        if (depth != 0 || pos > length) {
+            return false;
+        }
+        token.kind = TokenKind::String;
+        break;
+    }
+    case '<':
+        if (pos + 1 >= length) {
+            return false;
+        }
+        if (text[pos + 1] == '<') {
+            pos += 2;
+            token.kind = TokenKind::DictOpen;
+        } else {
+            const void* close = std::memchr(text + pos, '>', length - pos);
+            if (close == nullptr) {
+                return false;
+            }
+            pos = static_cast<size_t>(static_cast<const uint8_t*>(close) - text) + 1;
+            token.kind = TokenKind::String;
+        }
+        break;
+    case '>':
+        if (pos + 1 >= length && !atEnd) {
+            return false;
+        }
+        if (pos + 1 < length && text[pos + 1] == '>') {
+            pos += 2;
+            token.kind = TokenKind::DictClose;
+        } else {
+            ++pos;
+            token.kind = TokenKind::Regular;
+        }
+        break;
+    case '[':
+        ++pos;
+        token.kind = TokenKind::ArrayOpen;
+        break;
+    case ']':
+        ++pos;
+        token.kind = TokenKind::ArrayClose;
+        break;
+    case '{':
+    case '}':
+    case ')':
+        ++pos;
+        token.kind = TokenKind::Brace;
+        break;
+    case '/':
+        ++pos;
+        if (!readRegularRun(text, length, pos, atEnd)) {
+            return false;
+        }
+        token.kind = TokenKind::Name;
+        break;
+    default:
+        if (!readRegularRun(text, length, pos, atEnd)) {
+            return false;
+        }
+        token.kind = TokenKind::Regular;
+        break;
+    }
+    token.end = pos;
+    return true;
+}
+
+bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+{
+    return readToken(text, length, pos, token, atEnd);
+}
+
+template <typename Integer>
+static inline bool parseUnsigned(const uint8_t* text, const Token& token, Integer& value)
+{
+    if (token.kind != TokenKind::Regular || token.end == token.begin) {
+        return false;
+    }
+    // Digits only: from_chars would take a sign.
+    const char* begin = reinterpret_cast<const char*>(text + token.begin);
+    const char* end = reinterpret_cast<const char*>(text + token.end);
+    if (*begin < '0' || *begin > '9') {
+        return false;
+    }
+    std::from_chars_result parsed = std::from_chars(begin, end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end;
+}
+
+bool tokenUnsigned(const uint8_t* text, const Token& token, int32_t& value)
+{
+    return parseUnsigned(text, token, value);
+}
+
+bool tokenUnsigned(const uint8_t* text, const Token& token, int64_t& value)
+{
+    return parseUnsigned(text, token, value);
+}
+
+bool tokenIs(const uint8_t* text, const Token& token, const char* word)
+{
+    size_t length = std::strlen(word);
+    return token.end - token.begin == length && std::memcmp(text + token.begin, word, length) == 0;
+}
+
+bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd)
+{
+    // The offset must hold the header itself: white space may stand before
+    // it, a comment (such as the file's "%PDF-" line) may not.
+    size_t pos = 0;
+    while (pos < length && isWhiteSpace(text[pos])) {
+        ++pos;
+    }
+    if (pos >= length || text[pos] < '0' || text[pos] > '9') {
+        return false;
+    }
+    Token number, generation, keyword;
+    if (!nextToken(text, length, pos, number, atEnd) ||
+        !nextToken(text, length, pos, generation, atEnd) ||
+        !nextToken(text, length, pos, keyword, atEnd)) {
+        return false;
+    }
+    if (!tokenUnsigned(text, number, header.number) ||
+        !tokenUnsigned(text, generation, header.generation) || !tokenIs(text, keyword, "obj")) {
+        return false;
+    }
+    header.numberBegin = number.begin;
+    header.numberEnd = number.end;
+    header.objEnd = keyword.end;
+    return true;
+}
+
+void Head::clear()
+{
+    std::vector<Reference> kept;
+    kept.swap(references);
+    kept.clear();
+    *this = Head();
+    references.swap(kept);
+}
+
+// The keywords scanHead looks for, compared by length first: most regular
+// tokens are numbers of another length.
+static bool isKeyword(const uint8_t* text, const Token& token, const char* word, size_t size)
+{
+    return token.end - token.begin == size && std::memcmp(text + token.begin, word, size) == 0;
+}
+
+void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool atEnd)
+{
+    head.clear();
+    size_t pos = from;
+    int depth = 0;
+    Token previous[2];
+    int known = 0; // how many of previous[] hold tokens
+    // The token right after the first "/Length" key of the object's dictionary
+    // is its value; a reference made of it makes the length indirect.
+    bool afterLengthKey = false;
+    bool lengthKeySeen = false;
+    size_t lengthValueBegin = NotFound;
+    Token token;
+    while (readToken(text, length, pos, token, atEnd)) {
+        bool isLengthValue = afterLengthKey;
+        afterLengthKey = false;
+        switch (token.kind) {
+        case TokenKind::DictOpen:
+            if (head.firstDictOpen == NotFound) {
+                head.firstDictOpen = token.begin;
+            }
+            ++depth;
+            break;
+        case TokenKind::ArrayOpen:
+            ++depth;
+            break;
+        case TokenKind::DictClose:
+        case TokenKind::ArrayClose:
+            if (depth > 0) {
+                --depth;
+            }
+            break;
+        case TokenKind::Name:
+            if (depth == 1 && !lengthKeySeen && tokenIs(text, token, "/Length")) {
+                lengthKeySeen = true;
+                afterLengthKey = true;
+            }
+            break;
+        case TokenKind::Regular: {
+            int64_t value = 0;
+            if (isLengthValue && tokenUnsigned(text, token, value)) {
+                head.lengthKind = LengthKind::Direct;
+                head.length = value;
+                lengthValueBegin = token.begin;
+            }
+            if (known == 2 && token.end - token.begin == 1 && text[token.begin] == 'R') {
+                Reference reference;
+                if (tokenUnsigned(text, previous[0], reference.number) &&
+                    tokenUnsigned(text, previous[1], reference.generation)) {
+                    reference.numberBegin = previous[0].begin;
+                    reference.numberEnd = previous[0].end;
+                    reference.generationBegin = previous[1].begin;
+                    reference.generationEnd = previous[1].end;
+                    head.references.push_back(reference);
+                    if (lengthValueBegin == previous[0].begin) {
+                        head.lengthKind = LengthKind::Indirect;
+                        head.lengthNumber = reference.number;
+                        head.lengthGeneration = reference.generation;
+                    }
+                }
+            } else if (depth == 0 && isKeyword(text, token, "stream", 6)) {
+                head.streamBegin = token.begin;
+                head.streamEnd = token.end;
+                head.complete = true;
+                return;
+            } else if (isKeyword(text, token, "endobj", 6)) {
+                head.endobjBegin = token.begin;
+                head.complete = true;
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        previous[0] = previous[1];
+        previous[1] = token;
+        if (known < 2) {
+            ++known;
+        }
+    }
+    head.complete = atEnd;
+}
+
+bool nextValue(const uint8_t* text, size_t length, size_t& pos, Value& value)
+{
+    value.isReference = false;
+    size_t before = pos;
+    Token first;
+    if (!nextToken(text, length, pos, first, true)) {
+        return false;
+    }
+    if (first.kind == TokenKind::DictClose || first.kind == TokenKind::ArrayClose) {
+        pos = before;
+        return false;
+    }
+    value.kind = first.kind;
+    value.begin = first.begin;
+    value.end = first.end;
+    if (first.kind == TokenKind::DictOpen || first.kind == TokenKind::ArrayOpen) {
+        int depth = 1;
+        Token token;
+        while (depth > 0) {
+            if (!nextToken(text, length, pos, token, true)) {
+                return false;
+            }
+            if (token.kind == TokenKind::DictOpen || token.kind == TokenKind::ArrayOpen) {
+                ++depth;
+            } else if (token.kind == TokenKind::DictClose || token.kind == TokenKind::ArrayClose) {
+                --depth;
+            }
+        }
+        value.end = token.end;
+        return true;
+    }
+    int32_t number = 0;
+    if (tokenUnsigned(text, first, number)) {
+        size_t ahead = pos;
+        Token generation, keyword;
+        int32_t generationValue = 0;
+        if (nextToken(text, length, ahead, generation, true) &&
+            tokenUnsigned(text, generation, generationValue) &&
+            nextToken(text, length, ahead, keyword, true) && tokenIs(text, keyword, "R")) {
+            value.isReference = true;
+            value.reference.number = number;
+            value.reference.generation = generationValue;
+            value.reference.numberBegin = first.begin;
+            value.reference.numberEnd = first.end;
+            value.reference.generationBegin = generation.begin;
+            value.reference.generationEnd = generation.end;
+            pos = ahead;
+            value.end = keyword.end;
+        }
+    }
+    return true;
+}
+
+bool nextEntry(const uint8_t* text, size_t length, size_t& pos, Token& key, Value& value)
+{
+    return nextToken(text, length, pos, key, true) && key.kind == TokenKind::Name &&
+           nextValue(text, length, pos, value);
+}
+
+bool findEntry(const uint8_t* text, size_t length, size_t dictOpen, const char* key,
+               DictionaryEntry& entry)
+{
+    size_t pos = dictOpen;
+    Token token;
+    if (!nextToken(text, length, pos, token, true) || token.kind != TokenKind::DictOpen) {
+        return false;
+    }
+    Token keyToken;
+    Value value;
+    while (nextEntry(text, length, pos, keyToken, value)) {
+        if (tokenIs(text, keyToken, key)) {
+            entry.keyBegin = keyToken.begin;
+            entry.valueBegin = value.begin;
+            entry.valueEnd = value.end;
+            entry.valueKind = value.kind;
+            entry.isReference = value.isReference;
+            entry.reference = value.reference;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool findElements(const uint8_t* text, size_t length, size_t arrayOpen,
+                  std::vector<ValueRange>& elements)
+{
+    elements.clear();
+    size_t pos = arrayOpen;
+    Token token;
+    if (!nextToken(text, length, pos, token, true) || token.kind != TokenKind::ArrayOpen) {
+        return false;
+    }
+    Value value;
+    while (nextValue(text, length, pos, value)) {
+        elements.push_back(ValueRange{value.begin, value.end});
+    }
+    // The values end at the array's "]", or where the text breaks off.
+    return nextToken(text, length, pos, token, true) && token.kind == TokenKind::ArrayClose;
+}
+
+size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind)
+{
+    size_t pos = from;
+    Token token;
+    while (nextToken(text, length, pos, token, true)) {
+        if (token.kind == kind) {
+            return token.begin;
+        }
+    }
+    return NotFound;
+}
+
+size_t streamDataStart(const uint8_t* text, size_t length, size_t streamEnd)
+{
+    size_t pos = streamEnd;
+    if (pos < length && text[pos] == '\r') {
+        ++pos;
+        if (pos < length && text[pos] == '\n') {
+            ++pos;
+        }
+    } else if (pos < length && text[pos] == '\n') {
+        ++pos;
+    }
+    return pos;
+}
+
+} // namespace ObjectTextScanner
