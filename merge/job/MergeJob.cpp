@@ -46,13 +46,14 @@ void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
     findJoinedParts(false);
     documentParts.findParts(first, second, output, catalog);
     output.writeHeader(first, second);
-    mergeOutlines(first, second, *numbering, output, catalog);
+    joinOutlines(first, second, *numbering, output, catalog);
     catalog.write(first, output);
     ObjectText pagesRoot;
     writeFirstInput(pagesRoot);
     duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
     writeSecondInput();
-    pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+    pageTree.writeJoinedRoot(pagesRoot, first, {PageTreeJoin::secondRootKid(second, *numbering)},
+                             output);
     documentParts.writeJoinedParts(*numbering, output);
     output.finish(first.rootNumber(), first.rootGeneration(), first.infoNumber(),
                   first.infoGeneration());
@@ -82,7 +83,7 @@ void MergeJob::runListStep()
     } else {
         output.writeHeader(first, second);
     }
-    mergeOutlines(first, second, *numbering, output, catalog);
+    joinOutlines(first, second, *numbering, output, catalog);
     catalog.write(first, output);
     ObjectText pagesRoot;
     if (continuing) {
@@ -94,7 +95,7 @@ void MergeJob::runListStep()
     writeSecondInput();
     PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
     if (!continuing) {
-        pageTree.writeMergedPagesRoot(pagesRoot, first, second, *numbering, output);
+        pageTree.writeJoinedRoot(pagesRoot, first, {kid}, output);
         list->pageCount = first.pageCount();
         list->root = first.rootNumber();
         list->rootGeneration = first.rootGeneration();

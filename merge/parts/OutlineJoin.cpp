@@ -62,8 +62,8 @@ void nameSecondOutline(MergeInput& second, const Renumbering& numbering, Catalog
 }
 } // namespace
 
-void mergeOutlines(MergeInput& first, MergeInput& second, const Renumbering& numbering,
-                   MergeOutput& output, CatalogEdits& catalog)
+void joinOutlines(MergeInput& first, MergeInput& second, const Renumbering& numbering,
+                  MergeOutput& output, CatalogEdits& catalog)
 {
     if (second.findOutline().root == 0) {
         return;

@@ -11,7 +11,7 @@ class MergeInput;
 class MergeOutput;
 class Renumbering;
 
-void mergeOutlines(MergeInput& first, MergeInput& second, const Renumbering& numbering,
-                   MergeOutput& output, CatalogEdits& catalog);
+void joinOutlines(MergeInput& first, MergeInput& second, const Renumbering& numbering,
+                  MergeOutput& output, CatalogEdits& catalog);
 
 #endif

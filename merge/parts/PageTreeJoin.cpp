@@ -71,13 +71,6 @@ PageTreeKid PageTreeJoin::secondRootKid(MergeInput& second, const Renumbering& n
                        second.entryGeneration(second.pagesRoot()), second.pageCount()};
 }
 
-void PageTreeJoin::writeMergedPagesRoot(const ObjectText& text, MergeInput& first,
-                                        MergeInput& second, const Renumbering& numbering,
-                                        MergeOutput& output)
-{
-    writeJoinedRoot(text, first, {secondRootKid(second, numbering)}, output);
-}
-
 void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
                                    const std::vector<PageTreeKid>& addedKids, MergeOutput& output)
 {

@@ -37,17 +37,14 @@ public:
     bool rewrites(int32_t n) const { return n == firstCountObject || n == firstKidsObject; }
     ParentLink parentLink() const { return link; }
 
-    // Writes the first root (text: as read by the first pass) with the
-    // second root as its last kid and the summed count, and the root's
-    // indirect count and kids objects changed alike.
-    void writeMergedPagesRoot(const ObjectText& text, MergeInput& first, MergeInput& second,
-                              const Renumbering& numbering, MergeOutput& output);
-
     // The second root as the kid it becomes.
     static PageTreeKid secondRootKid(MergeInput& second, const Renumbering& numbering);
-    // writeMergedPagesRoot for a list join, whose first root is written
-    // once, after the last file, with the roots of all the files after the
-    // first as its last kids, in order, and the sum of their counts added.
+    // Writes the first root (text: as read by the first pass) with the
+    // added roots as its last kids, in order, and their page counts added to
+    // its count, and the root's indirect count and kids objects changed
+    // alike. A pair join adds the second root; a list join, which writes
+    // the root again after its last file, the roots of all the files after
+    // its first.
     void writeJoinedRoot(const ObjectText& text, MergeInput& first,
                          const std::vector<PageTreeKid>& addedKids, MergeOutput& output);
 
