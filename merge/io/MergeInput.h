@@ -13,6 +13,7 @@
 #include "PdfReader.h"
 #include "XrefTable.h"
 #include "text/ObjectText.h"
+#include "text/TextEdit.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,8 @@ struct OutlineEnds
     int32_t firstItem = 0;
     int32_t lastItem = 0;
 };
+
+class DocumentDecryption;
 
 class MergeInput
 {
@@ -107,6 +110,9 @@ public:
 private:
     bool readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
                        const BodyLengths* neededBodies, StreamData streamData);
+    bool readHead(int32_t n, uint64_t position, uint64_t limit, ObjectText& text);
+    uint64_t findStreamEndobj(uint64_t position, uint64_t limit, ObjectText& text,
+                              size_t& dataStart);
     void leaveDataInFile(ObjectText& text, uint64_t position, size_t dataStart,
                          uint64_t endobjPosition, uint64_t end);
     bool readCompressedText(int32_t n, ObjectText& text);
@@ -119,6 +125,11 @@ private:
     // The raw text of an in-use object of an encrypted input made into the
     // text written (MergeInput_decryption.cpp); false when it cannot be.
     bool decryptText(ObjectText& text);
+    bool decryptStrings(const DocumentDecryption& decryption, const ObjectText& text,
+                        size_t headEnd, std::vector<TextEdit>& edits);
+    bool decryptStream(const DocumentDecryption& decryption, ObjectText& text, size_t headEnd,
+                       std::vector<TextEdit>& edits);
+    size_t streamDataEnd(const ObjectText& text, size_t dataStart);
 
     std::string filePath;
     PdfReader reader;

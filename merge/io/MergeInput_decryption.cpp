@@ -34,14 +34,6 @@ constexpr int kMaxNesting = 256;
 constexpr char kEndstream[] = "endstream";
 constexpr size_t kEndstreamLength = sizeof kEndstream - 1;
 
-// Bytes [begin, end) of the raw text become replacement.
-struct TextEdit
-{
-    size_t begin;
-    size_t end;
-    std::string replacement;
-};
-
 std::string hexString(const std::string& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -262,17 +254,29 @@ bool MergeInput::decryptText(ObjectText& text)
     if (!decryption.decryptsObject(text.header.number) || text.isObjectStream()) {
         return true;
     }
-    const int32_t num = text.header.number;
-    const int32_t gen = text.header.generation;
     const Head& head = text.head;
     const bool isStream = head.streamBegin != NotFound;
     const size_t headEnd = isStream ? head.streamBegin : head.endobjBegin;
     if (headEnd == NotFound || head.endobjBegin == NotFound) {
         return false;
     }
-    const uint8_t* bytes = text.data();
-
     std::vector<TextEdit> edits;
+    if (!decryptStrings(decryption, text, headEnd, edits)) {
+        return false;
+    }
+    if (!isStream) {
+        text.bytes = editedText(text.bytes, edits);
+        scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+        return true;
+    }
+    return decryptStream(decryption, text, headEnd, edits);
+}
+
+// The edits that write each string of the object's head decrypted.
+bool MergeInput::decryptStrings(const DocumentDecryption& decryption, const ObjectText& text,
+                                size_t headEnd, std::vector<TextEdit>& edits)
+{
+    const uint8_t* bytes = text.data();
     EncryptedStrings strings(bytes, headEnd);
     if (!strings.collect(text.header.objEnd)) {
         return false;
@@ -280,23 +284,22 @@ bool MergeInput::decryptText(ObjectText& text)
     for (const Token& token : strings.strings) {
         PdfObject string = parseText(bytes, token.begin, token.end, nullptr);
         std::string clear;
-        if (!decryption.decryptString(num, gen, string.text(), clear)) {
+        if (!decryption.decryptString(text.header.number, text.header.generation, string.text(),
+                                      clear)) {
             return false;
         }
         edits.push_back({token.begin, token.end, hexString(clear)});
     }
-    if (!isStream) {
-        text.bytes = editedText(text.bytes, edits);
-        scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
-        return true;
-    }
+    return true;
+}
 
-    // The stream's data and its dictionary as the reader reads them.
-    const size_t dataStart = streamDataStart(bytes, text.size(), head.streamEnd);
-    if (dataStart > head.endobjBegin || head.firstDictOpen == NotFound) {
-        return false;
-    }
-    size_t dataEnd = NotFound;
+// Where a stream's data ends in its text: after /Length bytes when
+// "endstream" follows them, else before the line end ahead of the last
+// "endstream"; NotFound when there is none after the data's start.
+size_t MergeInput::streamDataEnd(const ObjectText& text, size_t dataStart)
+{
+    const uint8_t* bytes = text.data();
+    const Head& head = text.head;
     const int64_t length = streamLength(head);
     if (length >= 0 && static_cast<uint64_t>(length) <= head.endobjBegin - dataStart) {
         size_t after = dataStart + static_cast<size_t>(length);
@@ -304,21 +307,39 @@ bool MergeInput::decryptText(ObjectText& text)
             ++after;
         }
         if (text.bytes.compare(after, kEndstreamLength, kEndstream) == 0) {
-            dataEnd = dataStart + static_cast<size_t>(length);
+            return dataStart + static_cast<size_t>(length);
         }
     }
+    size_t endstream = text.bytes.rfind(kEndstream, head.endobjBegin);
+    if (endstream == std::string::npos || endstream < dataStart) {
+        return NotFound;
+    }
+    size_t dataEnd = endstream;
+    if (dataEnd > dataStart && bytes[dataEnd - 1] == '\n') {
+        --dataEnd;
+    }
+    if (dataEnd > dataStart && bytes[dataEnd - 1] == '\r') {
+        --dataEnd;
+    }
+    return dataEnd;
+}
+
+// A stream object's text made with its data decrypted, the string edits
+// made in its dictionary, its Crypt filter taken out and its /Length set to
+// the decrypted data's.
+bool MergeInput::decryptStream(const DocumentDecryption& decryption, ObjectText& text,
+                               size_t headEnd, std::vector<TextEdit>& edits)
+{
+    const Head& head = text.head;
+    const uint8_t* bytes = text.data();
+    // The stream's data and its dictionary as the reader reads them.
+    const size_t dataStart = streamDataStart(bytes, text.size(), head.streamEnd);
+    if (dataStart > head.endobjBegin || head.firstDictOpen == NotFound) {
+        return false;
+    }
+    const size_t dataEnd = streamDataEnd(text, dataStart);
     if (dataEnd == NotFound) {
-        size_t endstream = text.bytes.rfind(kEndstream, head.endobjBegin);
-        if (endstream == std::string::npos || endstream < dataStart) {
-            return false;
-        }
-        dataEnd = endstream;
-        if (dataEnd > dataStart && bytes[dataEnd - 1] == '\n') {
-            --dataEnd;
-        }
-        if (dataEnd > dataStart && bytes[dataEnd - 1] == '\r') {
-            --dataEnd;
-        }
+        return false;
     }
     PdfObject dictionary = parseText(bytes, text.header.objEnd, head.streamBegin, table);
     if (dictionary.kind != PdfObjectKind::Dictionary) {
@@ -336,7 +357,8 @@ bool MergeInput::decryptText(ObjectText& text)
     std::vector<uint8_t> data(bytes + dataStart, bytes + dataEnd);
     std::string().swap(text.bytes);
     std::vector<uint8_t> clear;
-    if (!decryption.decryptStreamData(num, gen, *dictionary.value.dictionary, data, clear)) {
+    if (!decryption.decryptStreamData(text.header.number, text.header.generation,
+                                      *dictionary.value.dictionary, data, clear)) {
         return false;
     }
     std::vector<uint8_t>().swap(data);

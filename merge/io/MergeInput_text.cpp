@@ -106,38 +106,8 @@ int64_t MergeInput::streamLength(const Head& head)
 bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
                                const BodyLengths* neededBodies, StreamData streamData)
 {
-    if (position >= limit) {
+    if (position >= limit || !readHead(n, position, limit, text)) {
         return false;
-    }
-    InputSource& raw = reader.source();
-    // The object's text lies before limit, the next object's start: bytes
-    // read beyond it are not scanned.
-    uint64_t available = limit - position;
-    size_t wanted = FirstReadSize;
-    raw.read(position, wanted, text.bytes);
-    for (;;) {
-        size_t scanned = static_cast<size_t>(std::min<uint64_t>(text.size(), available));
-        bool atEnd = scanned >= available;
-        if (!readHeader(text.data(), scanned, text.header, atEnd)) {
-            if (atEnd || text.size() > FirstReadSize) {
-                return false;
-            }
-        } else {
-            // An entry whose offset holds another object's header (or none)
-            // gives no text; the object is left out.
-            if (text.header.number != n) {
-                return false;
-            }
-            scanHead(text.data(), scanned, text.header.objEnd, text.head, atEnd);
-            if (text.head.complete) {
-                break;
-            }
-        }
-        if (atEnd) {
-            return false;
-        }
-        wanted = text.bytes.size();
-        raw.read(position + text.bytes.size(), wanted, text.bytes);
     }
     const Head& head = text.head;
     uint64_t endobjPosition; // absolute position of the "e" of "endobj"
@@ -145,39 +115,14 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
     if (head.endobjBegin != NotFound) {
         endobjPosition = position + head.endobjBegin;
     } else if (head.streamEnd != NotFound) {
-        if (text.size() < head.streamEnd + 2) {
-            raw.read(position + text.size(), head.streamEnd + 2 - text.size(), text.bytes);
-        }
-        dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
-        int64_t length = streamLength(head);
-        endobjPosition = InputSource::NotFound;
-        if (length >= 0 && dataStart <= available &&
-            static_cast<uint64_t>(length) <= available - dataStart) {
-            // Look past the data without reading it: the data may not be needed.
-            uint64_t dataEnd = position + dataStart + static_cast<uint64_t>(length);
-            std::string probe;
-            raw.read(dataEnd, EndstreamSlack, probe);
-            size_t pos = 0;
-            while (pos < probe.size() && isWhiteSpace(static_cast<uint8_t>(probe[pos]))) {
-                ++pos;
-            }
-            if (probe.compare(pos, sizeof Endstream - 1, Endstream) == 0) {
-                uint64_t found = raw.find(dataEnd + pos + sizeof Endstream - 1, Endobj, limit);
-                if (found != InputSource::NotFound) {
-                    endobjPosition = found - EndobjLastByte;
-                }
-            }
-        }
+        endobjPosition = findStreamEndobj(position, limit, text, dataStart);
         if (endobjPosition == InputSource::NotFound) {
-            uint64_t found = raw.find(position + dataStart, Endobj, limit);
-            if (found == InputSource::NotFound) {
-                return false;
-            }
-            endobjPosition = found - EndobjLastByte;
+            return false;
         }
     } else {
         return false;
     }
+    InputSource& raw = reader.source();
     uint64_t end = std::min<uint64_t>(endobjPosition + EndobjWithLineEnd, raw.size());
     uint64_t total = end - position;
     uint64_t bodyLength = total - std::min<uint64_t>(text.header.objEnd + 1, total);
@@ -203,6 +148,77 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
         text.head.endobjBegin = static_cast<size_t>(endobjPosition - position);
     }
     return true;
+}
+
+// Reads object n's text from position on until its head is complete: the
+// header, the dictionary and either "endobj" or the "stream" keyword. The
+// object's text lies before limit, the next object's start: bytes read
+// beyond it are not scanned.
+bool MergeInput::readHead(int32_t n, uint64_t position, uint64_t limit, ObjectText& text)
+{
+    InputSource& raw = reader.source();
+    uint64_t available = limit - position;
+    size_t wanted = FirstReadSize;
+    raw.read(position, wanted, text.bytes);
+    for (;;) {
+        size_t scanned = static_cast<size_t>(std::min<uint64_t>(text.size(), available));
+        bool atEnd = scanned >= available;
+        if (!readHeader(text.data(), scanned, text.header, atEnd)) {
+            if (atEnd || text.size() > FirstReadSize) {
+                return false;
+            }
+        } else {
+            // An entry whose offset holds another object's header (or none)
+            // gives no text; the object is left out.
+            if (text.header.number != n) {
+                return false;
+            }
+            scanHead(text.data(), scanned, text.header.objEnd, text.head, atEnd);
+            if (text.head.complete) {
+                return true;
+            }
+        }
+        if (atEnd) {
+            return false;
+        }
+        wanted = text.bytes.size();
+        raw.read(position + text.bytes.size(), wanted, text.bytes);
+    }
+}
+
+// The absolute position of the "endobj" that ends a stream object whose
+// head stops at "stream"; dataStart gets where its data starts in the text.
+// InputSource::NotFound when there is none before limit.
+uint64_t MergeInput::findStreamEndobj(uint64_t position, uint64_t limit, ObjectText& text,
+                                      size_t& dataStart)
+{
+    InputSource& raw = reader.source();
+    const Head& head = text.head;
+    uint64_t available = limit - position;
+    if (text.size() < head.streamEnd + 2) {
+        raw.read(position + text.size(), head.streamEnd + 2 - text.size(), text.bytes);
+    }
+    dataStart = streamDataStart(text.data(), text.size(), head.streamEnd);
+    int64_t length = streamLength(head);
+    if (length >= 0 && dataStart <= available &&
+        static_cast<uint64_t>(length) <= available - dataStart) {
+        // Look past the data without reading it: the data may not be needed.
+        uint64_t dataEnd = position + dataStart + static_cast<uint64_t>(length);
+        std::string probe;
+        raw.read(dataEnd, EndstreamSlack, probe);
+        size_t pos = 0;
+        while (pos < probe.size() && isWhiteSpace(static_cast<uint8_t>(probe[pos]))) {
+            ++pos;
+        }
+        if (probe.compare(pos, sizeof Endstream - 1, Endstream) == 0) {
+            uint64_t found = raw.find(dataEnd + pos + sizeof Endstream - 1, Endobj, limit);
+            if (found != InputSource::NotFound) {
+                return found - EndobjLastByte;
+            }
+        }
+    }
+    uint64_t found = raw.find(position + dataStart, Endobj, limit);
+    return found == InputSource::NotFound ? found : found - EndobjLastByte;
 }
 
 // The text keeps its head (up to the stream's data, which starts at

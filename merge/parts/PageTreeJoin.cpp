@@ -38,6 +38,38 @@ void writeWithKids(MergeOutput& output, const char* bytes, size_t length, size_t
     }
     output.write(bytes + close, length - close);
 }
+// The root's text with its direct /Count set to pageCount and its direct
+// /Kids given the added kids, edited in file order.
+void writeDirectValues(const std::string& bytes, const DictionaryEntry& count,
+                       const DictionaryEntry& kids, int64_t pageCount,
+                       const std::vector<PageTreeKid>& addedKids, MergeOutput& output)
+{
+    size_t countAt = count.isReference ? NotFound : count.valueBegin;
+    size_t kidAt = kids.isReference ? NotFound : kids.valueEnd - 1;
+    size_t cursor = 0;
+    auto writeCount = [&]() {
+        output.write(bytes.data() + cursor, countAt - cursor);
+        output.writeNumber(pageCount);
+        cursor = count.valueEnd;
+    };
+    auto writeKid = [&]() {
+        writeWithKids(output, bytes.data() + cursor, kidAt - cursor, kidAt - cursor, addedKids);
+        cursor = kidAt;
+    };
+    if (countAt != NotFound && (kidAt == NotFound || countAt < kidAt)) {
+        writeCount();
+        if (kidAt != NotFound) {
+            writeKid();
+        }
+    } else {
+        writeKid();
+        if (countAt != NotFound) {
+            writeCount();
+        }
+    }
+    output.write(bytes.data() + cursor, bytes.size() - cursor);
+}
+
 } // namespace
 
 void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
@@ -76,9 +108,9 @@ void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
 {
     // Every count is a page count (findPageTreeRoots): their sum, in 64
     // bits, is one too.
-    int64_t pageCount2 = 0;
+    int64_t addedPages = 0;
     for (const PageTreeKid& kid : addedKids) {
-        pageCount2 += kid.pageCount;
+        addedPages += kid.pageCount;
     }
 
     CPdfException unusable(formatMessage(MergeMessages::PageTreeRootUnusable, first.path().c_str()));
@@ -88,7 +120,7 @@ void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
     DictionaryEntry kids, count;
     bool hasKids = findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Kids", kids);
     bool hasCount = findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Count", count);
-    int32_t pageCount1 = 0;
+    int32_t rootPages = 0;
     if (!hasKids || !hasCount || !(kids.isReference || kids.valueKind == TokenKind::ArrayOpen)) {
         throw unusable;
     }
@@ -97,71 +129,63 @@ void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
         token.kind = count.valueKind;
         token.begin = count.valueBegin;
         token.end = count.valueEnd;
-        if (!tokenUnsigned(text.data(), token, pageCount1)) {
+        if (!tokenUnsigned(text.data(), token, rootPages)) {
             throw unusable;
         }
     }
 
     output.place(firstPagesRoot, text.header.generation);
-    const std::string& bytes = text.bytes;
     if (kids.isReference && count.isReference) {
-        output.write(bytes);
+        output.write(text.bytes);
     } else {
-        // The direct values are edited in file order.
-        size_t countAt = count.isReference ? NotFound : count.valueBegin;
-        size_t kidAt = kids.isReference ? NotFound : kids.valueEnd - 1;
-        size_t cursor = 0;
-        auto writeCount = [&]() {
-            output.write(bytes.data() + cursor, countAt - cursor);
-            output.writeNumber(pageCount1 + pageCount2);
-            cursor = count.valueEnd;
-        };
-        auto writeKid = [&]() {
-            writeWithKids(output, bytes.data() + cursor, kidAt - cursor, kidAt - cursor, addedKids);
-            cursor = kidAt;
-        };
-        if (countAt != NotFound && (kidAt == NotFound || countAt < kidAt)) {
-            writeCount();
-            if (kidAt != NotFound) {
-                writeKid();
-            }
-        } else {
-            writeKid();
-            if (countAt != NotFound) {
-                writeCount();
-            }
-        }
-        output.write(bytes.data() + cursor, bytes.size() - cursor);
+        writeDirectValues(text.bytes, count, kids, rootPages + addedPages, addedKids, output);
     }
+    if (count.isReference && !writeCountObject(first, count.reference.number, addedPages, output)) {
+        throw unusable;
+    }
+    if (kids.isReference && !writeKidsObject(first, kids.reference.number, addedKids, output)) {
+        throw unusable;
+    }
+}
 
+// The root's /Count kept in object number, written again with the added
+// pages counted; false when it is no integer object.
+bool PageTreeJoin::writeCountObject(MergeInput& first, int32_t number, int64_t addedPages,
+                                    MergeOutput& output)
+{
+    PdfObject pagesRoot, value;
+    first.fetch(firstPagesRoot, pagesRoot);
+    if (pagesRoot.kind == PdfObjectKind::Dictionary) {
+        pagesRoot.value.dictionary->lookup("Count", value);
+    }
     ObjectText other;
-    if (count.isReference) {
-        PdfObject pagesRoot, value;
-        first.fetch(firstPagesRoot, pagesRoot);
-        if (pagesRoot.kind == PdfObjectKind::Dictionary) {
-            pagesRoot.value.dictionary->lookup("Count", value);
-        }
-        Token token;
-        if (value.kind != PdfObjectKind::Integer ||
-            !first.readObjectText(count.reference.number, other) ||
-            !findIntegerValue(other, token)) {
-            throw unusable;
-        }
-        output.place(count.reference.number, other.header.generation);
-        output.write(other.bytes.data(), token.begin);
-        output.writeNumber(first.pageCount() + pageCount2);
-        output.write(other.bytes.data() + token.end, other.size() - token.end);
+    Token token;
+    if (value.kind != PdfObjectKind::Integer || !first.readObjectText(number, other) ||
+        !findIntegerValue(other, token)) {
+        return false;
     }
-    if (kids.isReference) {
-        if (!first.readObjectText(kids.reference.number, other)) {
-            throw unusable;
-        }
-        size_t close =
-            findToken(other.data(), other.size(), other.header.objEnd, TokenKind::ArrayClose);
-        if (close == NotFound) {
-            throw unusable;
-        }
-        output.place(kids.reference.number, other.header.generation);
-        writeWithKids(output, other.bytes.data(), other.size(), close, addedKids);
+    output.place(number, other.header.generation);
+    output.write(other.bytes.data(), token.begin);
+    output.writeNumber(first.pageCount() + addedPages);
+    output.write(other.bytes.data() + token.end, other.size() - token.end);
+    return true;
+}
+
+// The root's /Kids kept in object number, written again with the added
+// kids last; false when it is no array object.
+bool PageTreeJoin::writeKidsObject(MergeInput& first, int32_t number,
+                                   const std::vector<PageTreeKid>& addedKids, MergeOutput& output)
+{
+    ObjectText other;
+    if (!first.readObjectText(number, other)) {
+        return false;
     }
+    size_t close =
+        findToken(other.data(), other.size(), other.header.objEnd, TokenKind::ArrayClose);
+    if (close == NotFound) {
+        return false;
+    }
+    output.place(number, other.header.generation);
+    writeWithKids(output, other.bytes.data(), other.size(), close, addedKids);
+    return true;
 }

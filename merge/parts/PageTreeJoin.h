@@ -49,6 +49,11 @@ public:
                          const std::vector<PageTreeKid>& addedKids, MergeOutput& output);
 
 private:
+    bool writeCountObject(MergeInput& first, int32_t number, int64_t addedPages,
+                          MergeOutput& output);
+    bool writeKidsObject(MergeInput& first, int32_t number,
+                         const std::vector<PageTreeKid>& addedKids, MergeOutput& output);
+
     int32_t firstPagesRoot = 0;
     int32_t firstCountObject = 0;
     int32_t firstKidsObject = 0;
