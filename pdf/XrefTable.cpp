@@ -1,6 +1,7 @@
 // XrefTable: loading the cross-reference along the Prev chain, checking the
 // newest trailer, and handing out objects by number. The sections themselves
-// are read in XrefTable_sections.cpp.
+// are read in XrefTable_sections.cpp, the members of object streams in
+// XrefTable_objectStreams.cpp.
 #include "XrefTable.h"
 
 #include "ByteSliceStream.h"
@@ -9,6 +10,7 @@
 #include "FileWindowStream.h"
 #include "FormatMessage.h"
 #include "InputSource.h"
+#include "NumbersInProgress.h"
 #include "ObjectStreamBytes.h"
 #include "PdfMessages.h"
 #include "PdfParser.h"
@@ -43,24 +45,6 @@ constexpr size_t kMaxFetchDepth = 32;
 // and the block read ahead for such probes.
 constexpr int64_t kObjectHeaderProbe = 64;
 constexpr int64_t kProbeBlock = 64 * 1024;
-
-// Pushes a number onto a list of work in progress and pops it on every way out.
-class InProgress
-{
-public:
-    InProgress(std::vector<int32_t>& list, int32_t number) : list(list) { list.push_back(number); }
-    ~InProgress() { list.pop_back(); }
-    InProgress(const InProgress&) = delete;
-    InProgress& operator=(const InProgress&) = delete;
-
-private:
-    std::vector<int32_t>& list;
-};
-
-bool contains(const std::vector<int32_t>& list, int32_t number)
-{
-    return std::find(list.begin(), list.end(), number) != list.end();
-}
 
 } // namespace
 
@@ -386,95 +370,4 @@ FileWindowStream* XrefTable::openExactWindow(int64_t position, int64_t length)
     noDictionary.setNull();
     return document->openWindow(static_cast<uint64_t>(position), static_cast<uint64_t>(length),
                                 noDictionary, WindowEnd::Exact);
-}
-
-const uint8_t* XrefTable::compressedObjectBytes(int32_t num, int32_t gen, int32_t& length)
-{
-    if (num < 0 || size_t(num) >= entryTable.size()) {
-        throw CPdfException(PdfMessages::CorruptedType2);
-    }
-    const XrefEntry entry = entryTable[size_t(num)];
-    // Only a compressed entry names an object stream; the offset of any
-    // other entry is no stream number.
-    if (gen != 0 || entry.kind != XrefEntryKind::Compressed) {
-        return nullptr;
-    }
-    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(static_cast<int32_t>(entry.offset));
-    return decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
-}
-
-bool XrefTable::compressedObjectText(int32_t num, std::string& out)
-{
-    if (num < 0 || size_t(num) >= entryTable.size() ||
-        entryTable[size_t(num)].kind != XrefEntryKind::Compressed) {
-        return false;
-    }
-    const XrefEntry entry = entryTable[size_t(num)];
-    std::shared_ptr<const ObjectStreamBytes> decoded = objectStreamBytes(static_cast<int32_t>(entry.offset));
-    int32_t length = 0;
-    const uint8_t* bytes = decoded ? decoded->bytesAt(entry.generation, num, length) : nullptr;
-    if (bytes == nullptr || length <= 0) {
-        return false;
-    }
-    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    return true;
-}
-
-bool XrefTable::objectStreamDecodingSpent() const
-{
-    return objectStreamRepeatedBytes >= ObjectStreamBytes::repeatedDecodingBound(fileLength);
-}
-
-size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
-{
-    auto known = objectStreamSizes.find(streamNumber);
-    if (known != objectStreamSizes.end() &&
-        (known->second == SIZE_MAX || objectStreamDecodingSpent())) {
-        return 0;
-    }
-    return ObjectStreamBytes::streamDataBound(fileLength);
-}
-
-void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused)
-{
-    auto known = objectStreamSizes.find(streamNumber);
-    if (known != objectStreamSizes.end()) {
-        objectStreamRepeatedBytes += bytes;
-        known->second = refused ? SIZE_MAX : bytes;
-    } else {
-        objectStreamSizes.emplace(streamNumber, refused ? SIZE_MAX : bytes);
-    }
-}
-
-bool XrefTable::chargeObjectStreamParse(size_t bytes)
-{
-    if (objectStreamDecodingSpent()) {
-        return false;
-    }
-    objectStreamRepeatedBytes += bytes;
-    return true;
-}
-
-std::shared_ptr<const ObjectStreamBytes> XrefTable::objectStreamBytes(int32_t streamNumber)
-{
-    bool decodedNow = false;
-    return loadObjectStream(streamNumber, decodedNow);
-}
-
-std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t streamNumber,
-                                                                     bool& decodedNow)
-{
-    decodedNow = false;
-    std::shared_ptr<const ObjectStreamBytes> kept = decodedStreams.find(streamNumber);
-    if (kept) {
-        return kept;
-    }
-    if (contains(streamsBeingBuilt, streamNumber)) {
-        return nullptr;
-    }
-    InProgress building(streamsBeingBuilt, streamNumber);
-    auto decoded = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
-    decodedStreams.keep(decoded);
-    decodedNow = true;
-    return decoded;
 }

@@ -158,6 +158,8 @@ private:
     int64_t findStartXref();
     bool readSection(int64_t offset, int64_t& prevOffset);
     bool readTableSection(PdfParser& parser, int64_t& prevOffset);
+    void readTableEntries(PdfParser& parser, int64_t first, int64_t count,
+                          std::vector<int32_t>& freeInSection);
     bool readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset);
     void readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,
                               int64_t count);

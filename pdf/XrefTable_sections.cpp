@@ -213,37 +213,7 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
         if (first < 0 || count < 0 || count > int64_t(fileLength) || first + count > maxTableSize) {
             throw CPdfException(PdfMessages::CantParseXrefTable);
         }
-        growTable(first + count);
-        for (int64_t n = first; n < first + count; ++n) {
-            PdfObject offset;
-            PdfObject generation;
-            PdfObject keyword;
-            parser.getObject(offset);
-            parser.getObject(generation);
-            parser.getObject(keyword);
-            XrefEntryKind kind;
-            if (PdfObject::isKeyword(keyword, "n")) {
-                kind = XrefEntryKind::InUse;
-            } else if (PdfObject::isKeyword(keyword, "f")) {
-                kind = XrefEntryKind::Free;
-            } else {
-                throw CPdfException(PdfMessages::CantParseXrefTable);
-            }
-            if (offset.kind != PdfObjectKind::Integer ||
-                generation.kind != PdfObjectKind::Integer) {
-                throw CPdfException(PdfMessages::CantParseXrefTable);
-            }
-            XrefEntry& entry = entryTable[static_cast<size_t>(n)];
-            if (entry.offset == -1) {
-                entry.offset = offset.value.integer;
-                entry.generation = saturatedInt32(generation.value.integer);
-                entry.kind = kind;
-                if (kind == XrefEntryKind::Free) {
-                    freeInSection.push_back(static_cast<int32_t>(n));
-                }
-            }
-            skipStrayText(parser);
-        }
+        readTableEntries(parser, first, count, freeInSection);
     }
 
     PdfObject sectionTrailer;
@@ -273,6 +243,43 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
     }
     prevOffset = prev.value.integer;
     return true;
+}
+
+// The count entries of one subsection from number first on; the free ones
+// that it is the first to define are added to freeInSection.
+void XrefTable::readTableEntries(PdfParser& parser, int64_t first, int64_t count,
+                                 std::vector<int32_t>& freeInSection)
+{
+    growTable(first + count);
+    for (int64_t n = first; n < first + count; ++n) {
+        PdfObject offset;
+        PdfObject generation;
+        PdfObject keyword;
+        parser.getObject(offset);
+        parser.getObject(generation);
+        parser.getObject(keyword);
+        XrefEntryKind kind;
+        if (PdfObject::isKeyword(keyword, "n")) {
+            kind = XrefEntryKind::InUse;
+        } else if (PdfObject::isKeyword(keyword, "f")) {
+            kind = XrefEntryKind::Free;
+        } else {
+            throw CPdfException(PdfMessages::CantParseXrefTable);
+        }
+        if (offset.kind != PdfObjectKind::Integer || generation.kind != PdfObjectKind::Integer) {
+            throw CPdfException(PdfMessages::CantParseXrefTable);
+        }
+        XrefEntry& entry = entryTable[static_cast<size_t>(n)];
+        if (entry.offset == -1) {
+            entry.offset = offset.value.integer;
+            entry.generation = saturatedInt32(generation.value.integer);
+            entry.kind = kind;
+            if (kind == XrefEntryKind::Free) {
+                freeInSection.push_back(static_cast<int32_t>(n));
+            }
+        }
+        skipStrayText(parser);
+    }
 }
 
 // The stream's entries fill every entry that the section's table shows as
