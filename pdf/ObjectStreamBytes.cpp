@@ -41,10 +41,9 @@ constexpr size_t kMaxExpansion = 8;
 constexpr size_t kMinDataBound = 12 * 1024 * 1024;
 // Streams are decoded again when the cache has dropped them, so objects
 // that alternate between several large streams could make every fetch a
-// whole decoding: quadratic work. A real file's repeated work comes to a
-// few times its streams' bytes (the corpus's and the benchmark's merges: at
-// most 1.2 times the file's size, 3.4 for a 2 KiB file); beyond this bound
-// on all of it, a stream decoded again and parsing a member of a stream
+// whole decoding: quadratic work. A file read in order, as a join reads it,
+// decodes its streams again only a few times over; beyond this bound on all
+// of it, a stream decoded again and parsing a member of a stream
 // decoded earlier counted as decoding its bytes, no stream is decoded again
 // and no member parsed any more (the members are unreadable). The first
 // decoding of each stream is not counted.

@@ -29,10 +29,10 @@ namespace {
 // may reach one entry per four bytes, which leaves room for dense object
 // streams, whatever Size, Index or a subsection claims; a larger claim would
 // only make the reader and the merge hold memory for numbers that name
-// nothing. Sparse numbers (left by edits) are no such claim, and a small file
-// may have them too: any file may reach the table that a 1 MiB file may,
-// whose reading and merging stay within the hardening suite's bounds (a valid
-// 107 KB file numbers its objects up to 156341).
+// nothing. Sparse numbers (left by edits, which free objects and number new
+// ones past them) are no such claim, and a small file may have them too: any
+// file may reach the table that a 1 MiB file may, a quarter million entries,
+// whose memory (a few megabytes) every input may cost.
 constexpr int64_t kFileBytesPerEntry = 4;
 constexpr int64_t kMinTableSize = int64_t(1) << 18;
 

@@ -1,9 +1,9 @@
 // FileSystem: the few file operations of the job frame that the C library
 // does not give portably: exclusive creation, file identity and the atomic
 // replacement of one file by another. The platform parts live in
-// platform/FileSystemPosix.cpp and platform/FileSystemWindows.cpp (platform/
-// is the only place where a platform header enters the engine); one of them
-// is built.
+// FileSystemPosix.cpp and FileSystemWindows.cpp beside it; one of them is
+// built. platform/ is where the platform's headers enter, for the reader and
+// the engine alike (but for the CNG backend of the reader's cryptography).
 // Paths are UTF-8, as everywhere in the engine (Utf8Paths).
 #ifndef CORVEX_PLATFORM_FILESYSTEM_H
 #define CORVEX_PLATFORM_FILESYSTEM_H

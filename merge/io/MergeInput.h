@@ -50,8 +50,9 @@ public:
                      int32_t infoGeneration);
     void setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse);
     void writtenUpTo(uint64_t length);
-    // The page count that pageCount gives from now on (a list join's pages
-    // root is written once, at the end, so its /Count in the file is not it).
+    // The page count that pageCount gives from now on (a list join writes its
+    // pages root with the later files' pages only after its last file, so the
+    // /Count in the output so far is not it).
     void setPageCount(int64_t count) { knownPageCount = count; }
 
     const std::string& path() const { return filePath; }

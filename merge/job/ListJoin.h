@@ -1,15 +1,19 @@
 // ListJoin: the files of a list appended to one target in a single pass.
 // Appending them one at a time reads and rewrites the whole output for each
 // file, a cost that grows with the square of the list; here each file is
-// read once and its objects written once, into one temporary output that
-// replaces the target when the list ends.
+// read once and each of its objects written once, into one temporary output
+// that replaces the target when the list ends. Only the objects that a later
+// file's join changes (the catalog, outline items, the joined document parts
+// and the first pages root) are written again.
 //
 // Each file's join is the pairwise in-place join (MergeJob::runListStep),
 // with the output so far as its first input: what the pairwise join would
 // write again unchanged stands written already, the objects it changes are
 // written again (the later copy is the one the table names), duplicates are
 // looked for among everything written before, and the first pages root,
-// which every join changes, is written once, after the last file. So the
+// which the list's first join writes with its file's root as the last kid,
+// is written again after the last file with the roots of all the later
+// files. So the
 // output holds the pages, outlines and document parts the file-by-file join
 // gives, in another object order.
 //

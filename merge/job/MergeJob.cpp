@@ -231,8 +231,10 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
             pagesRootRead = true;
             continue;
         }
+        // Looking at the object's text is the pass's work toward the progress dots.
+        console.countSearch();
         // Its members are Compressed entries and come as objects of their own.
-        if (isObjectStream(text)) {
+        if (text.isObjectStream()) {
             continue;
         }
         output.place(n, text.header.generation);
@@ -262,12 +264,13 @@ void MergeJob::writeSecondInput()
             n == second.encryptionDictionaryNumber() || numbering->isReplaced(n)) {
             continue;
         }
-        if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile) ||
-            isObjectStream(text)) {
+        if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile)) {
             continue;
         }
         console.countSearch();
-        copySecondObject(text, n);
+        if (!text.isObjectStream()) {
+            copySecondObject(text, n);
+        }
     }
     writeJoinedSecondInfo();
 }
@@ -290,7 +293,7 @@ void MergeJob::writeJoinedSecondInfo()
     }
     ObjectText text;
     if (!second.readObjectText(n, text, nullptr, StreamData::MayStayInFile) ||
-        isObjectStream(text)) {
+        text.isObjectStream()) {
         return;
     }
     copySecondObject(text, n);
@@ -307,10 +310,4 @@ void MergeJob::copySecondObject(const ObjectText& text, int32_t n)
 bool MergeJob::rewritesFirstObject(int32_t n) const
 {
     return pageTree.rewrites(n) || catalog.rewrites(n);
-}
-
-bool MergeJob::isObjectStream(const ObjectText& text)
-{
-    console.countSearch();
-    return text.isObjectStream();
 }

@@ -45,7 +45,8 @@ public:
     // request.first) into the list's shared output: the list's first join
     // reads the target, later ones the output so far. Objects that later
     // files' joins edit are written as in the pairwise join, except the
-    // first pages root, which the list writes once at its end. Throws
+    // first pages root, which only the list's first join writes here (the
+    // list writes it again after its last file). Throws
     // CPdfException; what it wrote is then the list's to take back.
     void runListStep();
 
@@ -68,8 +69,6 @@ private:
     // First-input objects that are written again changed: none may stand
     // for a second-input object.
     bool rewritesFirstObject(int32_t n) const;
-    // Counts the object as a search toward the progress dots.
-    bool isObjectStream(const ObjectText& text);
 
     const MergeRequest& request;
     JobConsole& console;

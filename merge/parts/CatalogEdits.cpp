@@ -2,6 +2,7 @@
 
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
+#include "text/TextEdit.h"
 
 #include <algorithm>
 
@@ -36,27 +37,15 @@ void CatalogEdits::setValue(const char* key, const std::string& value)
     for (Edit& edit : edits) {
         if (edit.key == key) {
             edit.value = value;
-            edit.remove = false;
             return;
         }
     }
-    edits.push_back(Edit{key, value, false});
+    edits.push_back(Edit{key, value});
 }
 
 void CatalogEdits::setReference(const char* key, int32_t number, int32_t generation)
 {
     setValue(key, std::to_string(number) + " " + std::to_string(generation) + " R");
-}
-
-void CatalogEdits::removeEntry(const char* key)
-{
-    for (Edit& edit : edits) {
-        if (edit.key == key) {
-            edit.remove = true;
-            return;
-        }
-    }
-    edits.push_back(Edit{key, std::string(), true});
 }
 
 void CatalogEdits::write(MergeInput& first, MergeOutput& output)
@@ -71,39 +60,29 @@ void CatalogEdits::write(MergeInput& first, MergeOutput& output)
     }
     // Each edit becomes a replacement of a range of the text; entries the
     // catalog lacks are put in right after its "<<", in the order given.
-    struct Splice
-    {
-        size_t begin;
-        size_t end;
-        std::string bytes;
-    };
-    std::vector<Splice> splices;
+    TextEdits splices;
     std::string insertion;
     for (const Edit& edit : edits) {
         DictionaryEntry entry;
         if (findEntry(text.data(), text.size(), text.head.firstDictOpen, edit.key.c_str(), entry)) {
-            if (edit.remove) {
-                splices.push_back(Splice{entry.keyBegin, entry.valueEnd, std::string()});
-            } else {
-                splices.push_back(
-                    Splice{entry.valueBegin, entry.valueEnd, separated(text, entry, edit.value)});
-            }
-        } else if (!edit.remove) {
+            splices.push_back(
+                TextEdit{entry.valueBegin, entry.valueEnd, separated(text, entry, edit.value)});
+        } else {
             insertion += "\r" + edit.key + " " + edit.value;
         }
     }
     size_t afterOpen = text.head.firstDictOpen + 2;
     if (!insertion.empty()) {
-        splices.push_back(Splice{afterOpen, afterOpen, insertion});
+        splices.push_back(TextEdit{afterOpen, afterOpen, insertion});
     }
     std::stable_sort(splices.begin(), splices.end(),
-                     [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+                     [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
 
     output.place(catalog, text.header.generation);
     size_t cursor = 0;
-    for (const Splice& splice : splices) {
+    for (const TextEdit& splice : splices) {
         output.write(text.bytes.data() + cursor, splice.begin - cursor);
-        output.write(splice.bytes);
+        output.write(splice.replacement);
         cursor = splice.end;
     }
     output.write(text.bytes.data() + cursor, text.size() - cursor);

@@ -1,9 +1,10 @@
 // CatalogEdits: the changes the joins make to the first input's catalog, the
-// one catalog of the output: an entry's value replaced (or the entry put in,
-// right after the "<<", when the catalog has none) or an entry taken out.
-// The catalog is written once with all of them, right after the header, so
-// the first input's pass finds it placed and leaves it; an entry is never
-// written twice.
+// one catalog of the output: an entry's value replaced, or the entry put in,
+// right after the "<<", when the catalog has none.
+// A join writes the catalog once with all of them, right after the header,
+// so the first input's pass finds it placed and leaves it; an entry is never
+// written twice. (A list join writes it again for every file it joins, the
+// later copy being the one its table names.)
 #ifndef CORVEX_MERGE_PARTS_CATALOGEDITS_H
 #define CORVEX_MERGE_PARTS_CATALOGEDITS_H
 
@@ -20,7 +21,6 @@ public:
     // key: a name such as "/Outlines"; value: the text of its new value.
     void setValue(const char* key, const std::string& value);
     void setReference(const char* key, int32_t number, int32_t generation);
-    void removeEntry(const char* key);
     bool empty() const { return edits.empty(); }
 
     // Whether first-input object n is the catalog these edits change: it is
@@ -38,7 +38,6 @@ private:
     {
         std::string key;
         std::string value;
-        bool remove = false;
     };
     std::vector<Edit> edits;
     int32_t catalog = 0;
