@@ -21,7 +21,7 @@ std::string withoutTrailingLineBreak(std::string text)
 }
 
 #ifdef _WIN32
-#include "Utf8Text.h"
+#include "Utf8Paths.h"
 
 std::string comErrorText(HRESULT hresult)
 {
@@ -32,7 +32,7 @@ std::string comErrorText(HRESULT hresult)
         reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
     std::string text;
     if (systemText != nullptr) {
-        text = withoutTrailingLineBreak(toUtf8(systemText, length));
+        text = withoutTrailingLineBreak(Utf8Paths::fromWide(systemText, length));
         LocalFree(systemText);
     }
     if (text.empty()) {

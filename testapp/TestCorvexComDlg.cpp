@@ -4,7 +4,7 @@
 #include "IconPlacement.h"
 #include "TestMessages.h"
 #include "TextFormat.h"
-#include "Utf8Text.h"
+#include "Utf8Paths.h"
 #include "resource.h"
 
 #include "Corvex_h.h"
@@ -87,7 +87,7 @@ public:
     BSTR* out() { return &m_string; }
 
     // The text in UTF-8, for formatting; a null BSTR gives empty text.
-    std::string utf8() const { return toUtf8(m_string, SysStringLen(m_string)); }
+    std::string utf8() const { return Utf8Paths::fromWide(m_string, SysStringLen(m_string)); }
 
 private:
     BSTR m_string = nullptr;
@@ -158,7 +158,9 @@ bool TestDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& 
 
 void TestDialog::showMessage(const std::string& text)
 {
-    MessageBoxW(handle(), fromUtf8(text).c_str(), kApplicationTitle, MB_OK);
+    std::wstring wide;
+    Utf8Paths::toWide(text, wide);
+    MessageBoxW(handle(), wide.c_str(), kApplicationTitle, MB_OK);
 }
 
 void TestDialog::onTest()
@@ -187,9 +189,9 @@ void TestDialog::onTest()
         showMessage(comErrorText(result));
         return;
     }
-    showMessage(formatText(kAppendMessageFormat, toUtf8(m_filePath).c_str(),
-                           toUtf8(m_secondFilePath).c_str(), toUtf8(kOutputFile).c_str(),
-                           appendResult.utf8().c_str()));
+    showMessage(formatText(kAppendMessageFormat, Utf8Paths::fromWide(m_filePath).c_str(),
+                           Utf8Paths::fromWide(m_secondFilePath).c_str(),
+                           Utf8Paths::fromWide(kOutputFile).c_str(), appendResult.utf8().c_str()));
 }
 
 bool TestDialog::chooseFile(std::wstring& path)

@@ -442,12 +442,14 @@ TEST_P(HostileInputs, GivesItsResultWithinBounds)
 
 // Merged with a copy of itself: duplicate detection follows every link of
 // the second copy, and both copies' outlines and page trees are joined.
-TEST_P(HostileInputs, MergedWithItself)
+// Only the cases that give an outcome for it run.
+class HostileInputsWithThemselves : public HostileInputs
+{
+};
+
+TEST_P(HostileInputsWithThemselves, MergedWithItself)
 {
     const HostileCase& c = kCases[GetParam()];
-    if (c.withItself == nullptr) {
-        GTEST_SKIP() << "not merged with itself";
-    }
     std::string copy = dir.file("copy.pdf");
     std::string output = dir.file("out.pdf");
     std::string bytes = c.make();
@@ -473,7 +475,20 @@ std::string caseName(const ::testing::TestParamInfo<size_t>& info)
     return std::to_string(info.param) + "_" + name;
 }
 
+std::vector<size_t> casesMergedWithThemselves()
+{
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        if (kCases[i].withItself != nullptr) {
+            indices.push_back(i);
+        }
+    }
+    return indices;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInputs,
                          ::testing::Range<size_t>(0, sizeof kCases / sizeof kCases[0]), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInputsWithThemselves,
+                         ::testing::ValuesIn(casesMergedWithThemselves()), caseName);
 
 } // namespace

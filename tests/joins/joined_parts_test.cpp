@@ -313,6 +313,23 @@ protected:
         return int32_t(reader.xref->entries().size()) - 1;
     }
 
+    // A text the output holds (or must not hold): in the copy of
+    // second-input object secondObject, or anywhere when that is 0.
+    struct Holds
+    {
+        int32_t secondObject;
+        std::string text;
+        bool present = true;
+    };
+    void expectHolds(const std::vector<Holds>& table)
+    {
+        for (const Holds& h : table) {
+            std::string where = h.secondObject > 0 ? object(h.secondObject + shift()) : output;
+            EXPECT_EQ(where.find(h.text) != std::string::npos, h.present)
+                << "object " << h.secondObject << ": " << h.text;
+        }
+    }
+
     TempDir dir;
     std::string firstPath, secondPath, output;
 };
@@ -351,19 +368,20 @@ TEST_F(JoinedParts, EveryPartKeepsItsTargetsNamesValuesAndLabels)
 TEST_F(JoinedParts, RenamesKeepEachUsesForm)
 {
     join(kDestinations, kDestinations);
-    int32_t n = shift();
-    EXPECT_NE(object(10 + n).find("/Dest (sec\\(1\\)\\\\x-2)"), std::string::npos);
-    EXPECT_NE(object(11 + n).find("/D <686578202D32>"), std::string::npos);
-    EXPECT_NE(object(12 + n).find("/Dest /na#20me-2"), std::string::npos);
-    EXPECT_NE(object(13 + n).find("/D (far-2)"), std::string::npos);
-    EXPECT_NE(object(20 + n).find("(chained-2)"), std::string::npos);
-    // Unrenamed, the GoToR link may stand replaced by the first input's copy.
-    EXPECT_NE(output.find("/S /GoToR /F (other.pdf) /D (far) "), std::string::npos);
-    EXPECT_EQ(output.find("/S /GoToR /F (other.pdf) /D (far-"), std::string::npos);
-    EXPECT_NE(object(42 + n).find("/D /na#20me-2"), std::string::npos);
-    // The name objects of both /Dests dictionaries are in the catalog's.
-    EXPECT_NE(output.find("/na#20me [4 0 R /XYZ 10 20 0]"), std::string::npos);
-    EXPECT_NE(output.find("/na#20me-2 ["), std::string::npos);
+    expectHolds({
+        {10, "/Dest (sec\\(1\\)\\\\x-2)"},
+        {11, "/D <686578202D32>"},
+        {12, "/Dest /na#20me-2"},
+        {13, "/D (far-2)"},
+        {20, "(chained-2)"},
+        {42, "/D /na#20me-2"},
+        // Unrenamed, the GoToR link may stand replaced by the first input's copy.
+        {0, "/S /GoToR /F (other.pdf) /D (far) "},
+        {0, "/S /GoToR /F (other.pdf) /D (far-", false},
+        // The name objects of both /Dests dictionaries are in the catalog's.
+        {0, "/na#20me [4 0 R /XYZ 10 20 0]"},
+        {0, "/na#20me-2 ["},
+    });
     // The output's names dictionary: the joined tree, and the first input's
     // JavaScript only.
     std::string catalog = object(1);
@@ -375,8 +393,7 @@ TEST_F(JoinedParts, RenamesKeepEachUsesForm)
         << dictionary;
 
     join(kDestinations, kMoreDestinations);
-    EXPECT_NE(object(10 + shift()).find("/Dest (far-3)"), std::string::npos);
-    EXPECT_NE(object(11 + shift()).find("/Dest <6661722D32>"), std::string::npos);
+    expectHolds({{10, "/Dest (far-3)"}, {11, "/Dest <6661722D32>"}});
 }
 
 // The joined form: both inputs' fields, clashing tops renamed (a nameless
@@ -385,30 +402,33 @@ TEST_F(JoinedParts, RenamesKeepEachUsesForm)
 TEST_F(JoinedParts, FormsJoinAsOne)
 {
     join(kForm, kOtherForm);
-    int32_t n = shift();
-    EXPECT_NE(object(10 + n).find("/T (form-2)"), std::string::npos);
-    EXPECT_NE(object(12 + n).find("/T <7A7A2D32>"), std::string::npos);
-    EXPECT_NE(object(15 + n).find("/T (total-2)"), std::string::npos);
-    EXPECT_NE(object(14 + n).find("/T (other)"), std::string::npos);
-    EXPECT_NE(object(13 + n).find("/DA (/F1-2 10 Tf 0 g)"), std::string::npos);
-    EXPECT_NE(object(14 + n).find("/DA (0 g /Helv 12 Tf)"), std::string::npos);
+    expectHolds({
+        {10, "/T (form-2)"},
+        {12, "/T <7A7A2D32>"},
+        {15, "/T (total-2)"},
+        {14, "/T (other)"},
+        {13, "/DA (/F1-2 10 Tf 0 g)"},
+        {14, "/DA (0 g /Helv 12 Tf)"},
+    });
 
     size_t form = output.find("/Fields [");
     ASSERT_NE(form, std::string::npos);
     std::string joined = output.substr(form, output.find("endobj", form) - form);
-    EXPECT_NE(joined.find("/Fields [ 10 0 R 11 0 R 12 0 R " + std::to_string(10 + n) + " 0 R " +
-                          std::to_string(14 + n) + " 0 R " + std::to_string(15 + n) + " 0 R " +
-                          std::to_string(12 + n) + " 0 R ]"),
-              std::string::npos)
-        << joined;
-    EXPECT_NE(joined.find("/F1 21 0 R /F1-2 " + std::to_string(21 + n) + " 0 R"), std::string::npos)
-        << joined;
-    EXPECT_EQ(joined.find("/Helv " + std::to_string(20 + n)), std::string::npos) << joined;
-    EXPECT_NE(joined.find("/DA (/Helv 0 Tf 0 g)"), std::string::npos);
-    EXPECT_NE(joined.find("/NeedAppearances true"), std::string::npos);
-    EXPECT_NE(joined.find("/SigFlags 3"), std::string::npos);
-    EXPECT_NE(joined.find("/CO [ 11 0 R " + std::to_string(14 + n) + " 0 R ]"), std::string::npos);
-    EXPECT_EQ(joined.find("/XFA"), std::string::npos);
+    auto second = [&](int32_t n) { return std::to_string(n + shift()) + " 0 R"; };
+    const std::vector<Holds> inForm = {
+        {0, "/Fields [ 10 0 R 11 0 R 12 0 R " + second(10) + " " + second(14) + " " + second(15) +
+                " " + second(12) + " ]"},
+        {0, "/F1 21 0 R /F1-2 " + second(21)},
+        {0, "/Helv " + std::to_string(20 + shift()), false},
+        {0, "/DA (/Helv 0 Tf 0 g)"},
+        {0, "/NeedAppearances true"},
+        {0, "/SigFlags 3"},
+        {0, "/CO [ 11 0 R " + second(14) + " ]"},
+        {0, "/XFA", false},
+    };
+    for (const Holds& h : inForm) {
+        EXPECT_EQ(joined.find(h.text) != std::string::npos, h.present) << h.text << "\n" << joined;
+    }
 }
 
 // A second input with none of the parts changes nothing of the first's:

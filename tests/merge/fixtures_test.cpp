@@ -291,21 +291,6 @@ TEST_F(MendedFaults, PageCountsAreAddedIn64Bits)
     EXPECT_NE(Output(out).text(2).find("/Count 4294967294 "), std::string::npos);
 }
 
-// A hybrid file's /XRefStm stream defines the objects its classic table
-// shows as free: the page keeps its resources and font, on either side.
-TEST_F(MendedFaults, HybridStreamFillsTheTablesFreeEntries)
-{
-    for (bool second : {false, true}) {
-        std::string out = second ? mergeFixtures("plain-a.pdf", "hybrid-free-in-table.pdf", dir)
-                                 : mergeFixtures("hybrid-free-in-table.pdf", "plain-b.pdf", dir);
-        EXPECT_EQ(qpdfProblems(out), "") << second;
-        Output output(out);
-        std::vector<int32_t> pages = output.pages();
-        ASSERT_EQ(pages.size(), 2u) << second;
-        EXPECT_EQ(output.pageFont(pages[second ? 1 : 0]).second, "Courier") << second;
-    }
-}
-
 // The higher version of the two, compared as major and minor numbers.
 TEST_F(MendedFaults, HeaderHasTheHigherWholeVersion)
 {
@@ -344,11 +329,14 @@ TEST_F(MendedFaults, ParentOfTheSecondRootIsReplacedNotDoubled)
     EXPECT_NE(output.text(2).find("/Count 2 "), std::string::npos);
 }
 
-// Valid files that the bounds against hostile input refused join on either
-// side.
-TEST_F(MendedFaults, RealFilesTheGuardsRefusedJoin)
+// Valid files that the reader refused or read wrong join on either side,
+// their page keeping its resources and font.
+TEST_F(MendedFaults, ValidFilesJoinOnEitherSide)
 {
     const char* const files[] = {
+        // A hybrid file's /XRefStm stream defines the objects its classic
+        // table shows as free.
+        "hybrid-free-in-table.pdf",
         // Object streams that decode to hundreds of times the file's size.
         "objstm-large.pdf",
         "objstm-null-objects.pdf",

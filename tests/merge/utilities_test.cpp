@@ -9,6 +9,7 @@
 #include "text/TextSearch.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -154,10 +155,12 @@ TEST(Utilities, FailedReplacementKeepsTheTarget)
 // Across file systems the target is still replaced in one step.
 TEST(Utilities, ReplacementAcrossFileSystems)
 {
-    if (!exists("/dev/shm")) {
+    TempDir dir;
+    struct stat here, there;
+    if (::stat(dir.path.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev) {
         GTEST_SKIP() << "no second file system at hand";
     }
-    TempDir dir;
     std::string temporary = dir.file("temp_y.tmp");
     writeFile(temporary, "merged");
     std::string target = "/dev/shm/corvex-merge-target-" + std::to_string(::getpid());

@@ -117,7 +117,7 @@ TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
         if (row.expect == "open") {
             EXPECT_EQ(message, "") << row.file;
         } else if (row.expect == "encrypted") {
-            EXPECT_EQ(message, PdfMessages::FileEncrypted) << row.file;
+            EXPECT_EQ(message, "PDF file is encrypted") << row.file;
         } else {
             EXPECT_EQ(kReaderMessages.count(message), 1u) << row.file << ": " << message;
         }
@@ -152,8 +152,8 @@ TEST(CorpusTest, OpensOrRefusesAsTheManifestSays)
                 // A repaired file's objects may carry damage of their own (a
                 // stream Length that overruns its data), as peers find too.
                 if (row.expect != "damaged" ||
-                    std::string(error.message()) != PdfMessages::MissingEndstream) {
-                    EXPECT_STREQ(error.message(), PdfMessages::FilterNotSupported)
+                    std::string(error.message()) != "Missing 'endstream'") {
+                    EXPECT_STREQ(error.message(), "Stream filter not supported")
                         << row.file << " object " << num;
                 }
             }

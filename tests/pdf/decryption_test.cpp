@@ -9,7 +9,6 @@
 #include "DocumentDecryption.h"
 #include "EncryptedFixtures.h"
 #include "PdfBuilder.h"
-#include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
@@ -133,7 +132,7 @@ TEST(Decryption, RefusedWithoutThePasswordItNeeds)
     };
     for (const Case& c : cases) {
         PdfReader reader;
-        EXPECT_EQ(openMessage(reader, path(c.name), c.password), PdfMessages::FileEncrypted)
+        EXPECT_EQ(openMessage(reader, path(c.name), c.password), "PDF file is encrypted")
             << c.name << " with password '" << c.password << "'";
         EXPECT_FALSE(reader.isOpen);
     }
@@ -155,7 +154,7 @@ TEST(Decryption, PermissionsGivenUnsigned)
     const Case cases[] = {
         {"-4", ""},
         {"4294967292", ""},
-        {"4294967288", PdfMessages::FileEncrypted},
+        {"4294967288", "PDF file is encrypted"},
     };
     for (const Case& c : cases) {
         std::string dictionary = found.str(1) + c.p + found.str(2);

@@ -3,7 +3,6 @@
 #include "CPdfException.h"
 #include "Deflate.h"
 #include "PdfBuilder.h"
-#include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfTestSupport.h"
@@ -316,7 +315,7 @@ TEST(ObjectStreamTest, NumbersOutsideTheTableAreCorrupted)
             doc.xref().compressedObjectBytes(num, 0, length);
             ADD_FAILURE() << num;
         } catch (const CPdfException& error) {
-            EXPECT_STREQ(error.message(), PdfMessages::CorruptedType2) << num;
+            EXPECT_STREQ(error.message(), "Corrupted PDF file type 2") << num;
         }
     }
     // An entry that is not compressed names no object stream.

@@ -2,7 +2,6 @@
 // windows, and the parser's errors.
 #include "BoundedStream.h"
 #include "CPdfException.h"
-#include "PdfMessages.h"
 #include "PdfParser.h"
 #include "PdfTestSupport.h"
 

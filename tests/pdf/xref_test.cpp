@@ -3,7 +3,6 @@
 // hybrid-reference files, the trailer checks and fetch.
 #include "CPdfException.h"
 #include "PdfBuilder.h"
-#include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "XrefTable.h"
@@ -179,52 +178,54 @@ TEST(XrefTableTest, RefusesWithTheSectionMessage)
     {
         const char* name;
         std::string bytes;
+        // Typed out, not taken from the reader's constants, so that a changed
+        // text fails here.
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"no startxref", replaceOnce(good, tail, ""), PdfMessages::FileDamaged},
-        {"startxref 0", replaceOnce(good, atSection, "startxref\n0"), PdfMessages::FileDamaged},
+        {"no startxref", replaceOnce(good, tail, ""), "PDF file was damaged"},
+        {"startxref 0", replaceOnce(good, atSection, "startxref\n0"), "PDF file was damaged"},
         {"startxref word", replaceOnce(good, atSection, "startxref\nabc"),
-         PdfMessages::FileDamaged},
-        {"startxref at nothing", replaceOnce(good, tail, "startxref\n"), PdfMessages::FileDamaged},
+         "PDF file was damaged"},
+        {"startxref at nothing", replaceOnce(good, tail, "startxref\n"), "PDF file was damaged"},
         {"startxref beyond the file", replaceOnce(good, atSection, "startxref\n99999"),
-         PdfMessages::CantParseXref},
+         "Couldn't parse an xref"},
         {"startxref beyond 32 bits", replaceOnce(good, atSection, "startxref\n99999999999999"),
-         PdfMessages::CantParseXref},
+         "Couldn't parse an xref"},
         {"startxref negative", replaceOnce(good, atSection, "startxref\n-5"),
-         PdfMessages::CantParseXref},
+         "Couldn't parse an xref"},
         {"section at a name", replaceOnce(good, "xref\n0 4", "/xref\n0 4"),
-         PdfMessages::CantParseXref},
+         "Couldn't parse an xref"},
         {"section at a dictionary object", replaceOnce(good, atSection, "startxref\n9"),
-         PdfMessages::CantParseXrefStream},
+         "Couldn't parse an xref stream"},
         {"entry keyword x", replaceOnce(good, "00058 00000 n", "00058 00000 x"),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"entry offset a name", replaceOnce(good, "0000000058 00000 n", "/A 00000 n"),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"subsection header not integers", replaceOnce(good, "xref\n0 4", "xref\n0 /A"),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"negative first", replaceOnce(good, "xref\n0 4", "xref\n-1 4"),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"count beyond the file", replaceOnce(good, "xref\n0 4", "xref\n0 2000000000"),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"first plus count beyond 32 bits", replaceOnce(good, "xref\n0 4", "xref\n2147483647 4"),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"table ends before trailer",
          replaceOnce(
              good, good.substr(good.find("trailer"), good.find("startxref") - good.find("trailer")),
              ""),
-         PdfMessages::CantParseXrefTable},
+         "Couldn't parse an xref table"},
         {"trailer not a dictionary", replaceOnce(good, "trailer\n<<", "trailer\n[ <<"),
-         PdfMessages::TrailerWrongType},
-        {"no Root", replaceOnce(good, "/Root 1 0 R", ""), PdfMessages::FileDamaged},
+         "Trailer dictionary is wrong type"},
+        {"no Root", replaceOnce(good, "/Root 1 0 R", ""), "PDF file was damaged"},
         {"Root a dictionary", replaceOnce(good, "/Root 1 0 R", "/Root << /Type /Catalog >>"),
-         PdfMessages::FileDamaged},
+         "PDF file was damaged"},
         {"Encrypt a reference", replaceOnce(good, "/Root", "/Encrypt 3 0 R /Root"),
-         PdfMessages::FileEncrypted},
+         "PDF file is encrypted"},
         {"Encrypt a dictionary", replaceOnce(good, "/Root", "/Encrypt << /V 1 >> /Root"),
-         PdfMessages::FileEncrypted},
+         "PDF file is encrypted"},
         {"no Root, encrypted", replaceOnce(good, "/Root 1 0 R", "/Encrypt 3 0 R"),
-         PdfMessages::FileDamaged},
+         "PDF file was damaged"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(openMessage(c.bytes), c.message) << c.name;
@@ -245,6 +246,7 @@ TEST(XrefTableTest, RefusesAFileThatCannotBeOpened)
     std::string longPath = std::string(600, 'p') + ".pdf";
     try {
         reader.open(longPath.c_str());
+        FAIL() << "opened a missing file";
     } catch (const CPdfException& error) {
         EXPECT_EQ(std::string(error.message()),
                   "Can't open file: '" + longPath + "', err no: " + std::to_string(ENAMETOOLONG));
@@ -302,28 +304,28 @@ TEST(XrefTableTest, RefusesMalformedCrossReferenceStreams)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"Size missing", "/W [1 2 1]", two, PdfMessages::XrefStreamSizeWrongType},
-        {"Size a reference", "/Size 2 0 R /W [1 2 1]", two, PdfMessages::XrefStreamSizeWrongType},
-        {"Size negative", "/Size -2 /W [1 2 1]", two, PdfMessages::XrefStreamSizeWrongType},
-        {"Size absurd", "/Size 2000000000 /W [1 2 1]", two, PdfMessages::XrefStreamSizeWrongType},
-        {"W missing", "/Size 2", two, PdfMessages::XrefStreamWWrongType},
-        {"W a dictionary", "/Size 2 /W << >>", two, PdfMessages::XrefStreamWWrongType},
-        {"W two elements", "/Size 2 /W [1 2]", two, PdfMessages::XrefStreamWWrongLength},
-        {"W element a reference", "/Size 2 /W [1 2 0 R 1]", two, PdfMessages::XrefStreamWWrongType},
+        {"Size missing", "/W [1 2 1]", two, "Size of xref Stream is wrong type"},
+        {"Size a reference", "/Size 2 0 R /W [1 2 1]", two, "Size of xref Stream is wrong type"},
+        {"Size negative", "/Size -2 /W [1 2 1]", two, "Size of xref Stream is wrong type"},
+        {"Size absurd", "/Size 2000000000 /W [1 2 1]", two, "Size of xref Stream is wrong type"},
+        {"W missing", "/Size 2", two, "W item of xref Stream is wrong type"},
+        {"W a dictionary", "/Size 2 /W << >>", two, "W item of xref Stream is wrong type"},
+        {"W two elements", "/Size 2 /W [1 2]", two, "W item of xref Stream is wrong length"},
+        {"W element a reference", "/Size 2 /W [1 2 0 R 1]", two, "W item of xref Stream is wrong type"},
         {"Index element a name", "/Size 2 /W [1 2 1] /Index [0 /Two]", two,
-         PdfMessages::XrefStreamIndexWrongType},
+         "Index item of xref Stream is wrong type"},
         {"Index negative count", "/Size 2 /W [1 2 1] /Index [0 -2]", two,
-         PdfMessages::XrefStreamIndexWrongType},
+         "Index item of xref Stream is wrong type"},
         {"Index absurd", "/Size 2 /W [1 2 1] /Index [2147483000 2000]", two,
-         PdfMessages::XrefStreamIndexWrongType},
+         "Index item of xref Stream is wrong type"},
         {"data ends inside an entry", "/Size 3 /W [1 2 1]", two + "\x01",
-         PdfMessages::XrefStreamUnexpectedEof},
+         "Unexpected EOF while reading xref stream section"},
         {"type 3", "/Size 2 /W [1 2 1]", two.substr(0, 4) + streamEntry(w, {3, 9, 0}),
-         PdfMessages::XrefStreamWrongEntryType},
+         "Wrong type of xref entry while reading xref stream section"},
         {"all widths 0, absurd Index", "/Size 1 /W [0 0 0] /Index [0 2000000000]", "",
-         PdfMessages::XrefStreamIndexWrongType},
+         "Index item of xref Stream is wrong type"},
         {"Length a reference", "/Size 2 /W [1 2 1] /Length 3 0 R", two,
-         PdfMessages::CantParseXrefStream},
+         "Couldn't parse an xref stream"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(openMessage(streamSection(c.entries, c.data)), c.message) << c.name;
@@ -412,7 +414,7 @@ TEST(XrefTableTest, ReadsTheStreamOfAHybridReferenceFile)
     EXPECT_EQ(type.kind, PdfObjectKind::Null);
 
     EXPECT_EQ(openMessage(replaceOnce(pdf, "/XRefStm " + std::to_string(streamAt), "/XRefStm 9")),
-              PdfMessages::CantParseXrefStream);
+              "Couldn't parse an xref stream");
 }
 
 TEST(XrefTableTest, MixedChainOfStreamAndTable)
