@@ -8,6 +8,7 @@
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PdfStream.h"
+#include "TokenSyntax.h"
 #include "XrefTable.h"
 
 #include <algorithm>
@@ -115,20 +116,6 @@ std::string parseRequest(const Arguments& args, DiagnosticRequest& request)
     return std::string();
 }
 
-void appendHexByte(std::string& out, unsigned char byte)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0f];
-}
-
-// Bytes that cannot stand in a name as they are: white space, delimiters,
-// the number sign and everything outside printable ASCII.
-bool needsNameEscape(unsigned char c)
-{
-    return c < 0x21 || c > 0x7e || std::strchr("#%()/<>[]{}", c) != nullptr;
-}
-
 // The shortest fixed-point text that reads back as the same value, with at
 // least one decimal so that it stays a real: PDF syntax has no exponents.
 std::string formatReal(double value)
@@ -156,22 +143,10 @@ void appendObject(std::string& out, const PdfObject& object)
         out += formatReal(object.value.real);
         break;
     case PdfObjectKind::String:
-        out += '<';
-        for (unsigned char c : object.text()) {
-            appendHexByte(out, c);
-        }
-        out += '>';
+        TokenSyntax::appendHexString(out, object.text());
         break;
     case PdfObjectKind::Name:
-        out += '/';
-        for (unsigned char c : object.text()) {
-            if (needsNameEscape(c)) {
-                out += '#';
-                appendHexByte(out, c);
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
+        TokenSyntax::appendName(out, object.text());
         break;
     case PdfObjectKind::Array: {
         const PdfArray& array = *object.value.array;
@@ -191,10 +166,8 @@ void appendObject(std::string& out, const PdfObject& object)
         out += "<<";
         if (dictionary != nullptr) {
             for (const auto& item : dictionary->sortedItems()) {
-                PdfObject key;
-                key.setName(item.first.c_str());
                 out += ' ';
-                appendObject(out, key);
+                TokenSyntax::appendName(out, item.first);
                 out += ' ';
                 appendObject(out, item.second);
             }
@@ -203,8 +176,7 @@ void appendObject(std::string& out, const PdfObject& object)
         break;
     }
     case PdfObjectKind::Reference:
-        out += std::to_string(object.value.reference.num) + " " +
-               std::to_string(object.value.reference.gen) + " R";
+        TokenSyntax::appendReference(out, object.value.reference.num, object.value.reference.gen);
         break;
     default:
         out += "null";

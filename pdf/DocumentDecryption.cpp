@@ -15,7 +15,6 @@
 #include "CPdfException.h"
 #include "DecryptedStream.h"
 #include "EncryptionParameters.h"
-#include "PdfCharacterClasses.h"
 #include "PdfMessages.h"
 #include "PdfObject.h"
 #include "PdfParser.h"

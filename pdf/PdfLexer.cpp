@@ -1,11 +1,11 @@
 // The lexer of the parser: bytes of a PdfStream to tokens. It keeps no state
 // between tokens and throws nothing: stray delimiters come out as Error
-// tokens, unterminated strings and comments end at the end of the input, and
-// malformed hexadecimal digits count as 0.
+// tokens, and strings, names and comments that the input ends inside end
+// with it. Strings and names read as TokenSyntax says.
 #include "PdfParser.h"
 
-#include "PdfCharacterClasses.h"
 #include "PdfStream.h"
+#include "TokenSyntax.h"
 
 #include <charconv>
 #include <cstdint>
@@ -13,130 +13,10 @@
 #include <string>
 #include <system_error>
 
-using PdfCharacterClasses::hexValue;
-
 namespace {
-// An escape in a literal string takes at most this many octal digits.
-constexpr int kMaxOctalDigits = 3;
-
-// The lexer reads bytes as int, -1 at the end of the data, which is of no class.
-bool isRegular(int c)
-{
-    return c >= 0 && PdfCharacterClasses::isRegular(static_cast<uint8_t>(c));
-}
-
-bool isWhiteSpace(int c)
-{
-    return c >= 0 && PdfCharacterClasses::isWhiteSpace(static_cast<uint8_t>(c));
-}
-
 bool isDigit(int c)
 {
     return c >= '0' && c <= '9';
-}
-
-// Strings are bytes: a zero byte (raw or escaped) is kept like any other,
-// since binary IDs, UTF-16 text and encrypted strings are full of them. An
-// escape's value keeps its low eight bits.
-void appendByte(std::string& text, int c)
-{
-    text.push_back(static_cast<char>(c & 0xFF));
-}
-
-void readLiteralString(PdfStream& source, PdfObject& out)
-{
-    std::string text;
-    int depth = 1;
-    for (;;) {
-        int c = source.nextByte();
-        if (c < 0) {
-            break;
-        }
-        if (c == '(') {
-            ++depth;
-            appendByte(text, c);
-        } else if (c == ')') {
-            if (--depth == 0) {
-                break;
-            }
-            appendByte(text, c);
-        } else if (c == '\\') {
-            int d = source.nextByte();
-            if (d < 0) {
-                break;
-            }
-            switch (d) {
-            case '\n':
-                break; // line continuation
-            case '\r':
-                if (source.peekByte() == '\n') {
-                    source.nextByte();
-                }
-                break;
-            case 'n':
-                appendByte(text, 0x0A);
-                break;
-            case 'r':
-                appendByte(text, 0x0D);
-                break;
-            case 't':
-                appendByte(text, 0x09);
-                break;
-            case 'b':
-                appendByte(text, 0x08);
-                break;
-            case 'f':
-                appendByte(text, 0x0C);
-                break;
-            default:
-                if (d >= '0' && d <= '7') {
-                    int value = d - '0';
-                    for (int digits = 1; digits < kMaxOctalDigits; ++digits) {
-                        int p = source.peekByte();
-                        if (p < '0' || p > '7') {
-                            break;
-                        }
-                        source.nextByte();
-                        value = value * 8 + (p - '0');
-                    }
-                    appendByte(text, value);
-                } else {
-                    appendByte(text, d);
-                }
-                break;
-            }
-        } else {
-            appendByte(text, c);
-        }
-    }
-    out.setString(text);
-}
-
-void readHexString(PdfStream& source, PdfObject& out)
-{
-    std::string text;
-    int pending = 0;
-    int count = 0;
-    for (;;) {
-        int c = source.nextByte();
-        if (c < 0 || c == '>') {
-            break;
-        }
-        if (isWhiteSpace(c)) {
-            continue;
-        }
-        int digit = hexValue(c);
-        pending = pending * 16 + (digit < 0 ? 0 : digit);
-        if (++count == 2) {
-            text.push_back(static_cast<char>(pending));
-            pending = 0;
-            count = 0;
-        }
-    }
-    if (count == 1) {
-        text.push_back(static_cast<char>(pending * 16));
-    }
-    out.setString(text);
 }
 
 // The value of the longest prefix of text that reads as a decimal number
@@ -200,33 +80,10 @@ void readNumber(PdfStream& source, int first, PdfObject& out)
     }
 }
 
-void readName(PdfStream& source, PdfObject& out)
-{
-    std::string text;
-    for (;;) {
-        int p = source.peekByte();
-        if (!isRegular(p)) {
-            break;
-        }
-        source.nextByte();
-        if (p == '#') {
-            int high = hexValue(source.peekByte());
-            if (high >= 0) {
-                source.nextByte();
-                int low = hexValue(source.nextByte());
-                text.push_back(static_cast<char>(high * 16 + (low < 0 ? 0 : low)));
-                continue;
-            }
-        }
-        text.push_back(static_cast<char>(p));
-    }
-    out.setName(text.c_str());
-}
-
 void readBareWord(PdfStream& source, int first, PdfObject& out)
 {
     std::string text(1, static_cast<char>(first));
-    while (isRegular(source.peekByte())) {
+    while (!TokenSyntax::endsRegularRun(source.peekByte())) {
         text.push_back(static_cast<char>(source.nextByte()));
     }
     if (text == "true") {
@@ -256,24 +113,32 @@ void PdfParser::readToken(PdfStream& source, PdfObject& out)
             inComment = c != '\r' && c != '\n';
         } else if (c == '%') {
             inComment = true;
-        } else if (!isWhiteSpace(c)) {
+        } else if (!TokenSyntax::isWhiteSpace(static_cast<uint8_t>(c))) {
             break;
         }
     }
 
     switch (c) {
-    case '(':
-        readLiteralString(source, out);
+    case '(': {
+        std::string bytes;
+        TokenSyntax::readLiteralString(source, bytes);
+        out.setString(bytes);
         return;
-    case '/':
-        readName(source, out);
+    }
+    case '/': {
+        std::string bytes;
+        TokenSyntax::readName(source, bytes);
+        out.setName(bytes.c_str()); // a name holds no zero byte
         return;
+    }
     case '<':
         if (source.peekByte() == '<') {
             source.nextByte();
             out.setKeyword("<<");
         } else {
-            readHexString(source, out);
+            std::string bytes;
+            TokenSyntax::readHexString(source, bytes);
+            out.setString(bytes);
         }
         return;
     case '>':

@@ -7,6 +7,7 @@
 #include "PdfMessages.h"
 #include "PdfStream.h"
 #include "StreamFilters.h"
+#include "TokenSyntax.h"
 #include "XrefTable.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@
 #include <memory>
 
 namespace {
-// Arrays and dictionaries nest by recursion; deeper input is refused before
-// it can exhaust the stack. Real files nest a handful of levels.
-constexpr int kMaxNestingDepth = 256;
-
 // Holds one reference to a stream until it is handed on.
 struct StreamReleaser
 {
@@ -85,7 +82,7 @@ void PdfParser::getObject(PdfObject& out)
 void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
 {
     if (PdfObject::isKeyword(current, "[")) {
-        if (depth >= kMaxNestingDepth) {
+        if (depth >= TokenSyntax::kMaxNesting) {
             throw CPdfException(PdfMessages::FileDamaged);
         }
         shift();
@@ -101,7 +98,7 @@ void PdfParser::getObjectAtDepth(PdfObject& out, int depth)
     }
 
     if (PdfObject::isKeyword(current, "<<")) {
-        if (depth >= kMaxNestingDepth) {
+        if (depth >= TokenSyntax::kMaxNesting) {
             throw CPdfException(PdfMessages::FileDamaged);
         }
         shift();

@@ -16,7 +16,7 @@
 #include "XrefRepairScan.h"
 
 #include "InputSource.h"
-#include "PdfCharacterClasses.h"
+#include "TokenSyntax.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,8 +24,8 @@
 
 namespace {
 
-using PdfCharacterClasses::isRegular;
-using PdfCharacterClasses::isWhiteSpace;
+using TokenSyntax::isRegular;
+using TokenSyntax::isWhiteSpace;
 
 // Bytes read at once: above the input source's direct-read size, so every
 // block comes straight from the file into the scan's buffer.

@@ -21,6 +21,7 @@
 #include "DocumentDecryption.h"
 #include "PdfObject.h"
 #include "PdfParser.h"
+#include "TokenSyntax.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,22 +30,8 @@ using namespace ObjectTextScanner;
 
 namespace {
 
-// Arrays and dictionaries nest no deeper than the reader's parser takes them.
-constexpr int kMaxNesting = 256;
 constexpr char kEndstream[] = "endstream";
 constexpr size_t kEndstreamLength = sizeof kEndstream - 1;
-
-std::string hexString(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out = "<";
-    out.reserve(bytes.size() * 2 + 2);
-    for (unsigned char byte : bytes) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0x0f];
-    }
-    return out + ">";
-}
 
 // What the reader's own parser makes of text[begin, end): a string token
 // gives its bytes, a dictionary's text its dictionary.
@@ -107,7 +94,7 @@ private:
 
     bool array(size_t& pos, int depth)
     {
-        if (depth > kMaxNesting) {
+        if (depth > TokenSyntax::kMaxNesting) {
             return false;
         }
         Token token;
@@ -126,7 +113,7 @@ private:
     // key is read as the reader reads it, to tell a signature.
     bool dictionary(size_t open, size_t& pos, int depth)
     {
-        if (depth > kMaxNesting) {
+        if (depth > TokenSyntax::kMaxNesting) {
             return false;
         }
         size_t contents = NotFound;
@@ -288,7 +275,9 @@ bool MergeInput::decryptStrings(const DocumentDecryption& decryption, const Obje
                                       clear)) {
             return false;
         }
-        edits.push_back({token.begin, token.end, hexString(clear)});
+        std::string written;
+        TokenSyntax::appendHexString(written, clear);
+        edits.push_back({token.begin, token.end, std::move(written)});
     }
     return true;
 }
@@ -303,7 +292,7 @@ size_t MergeInput::streamDataEnd(const ObjectText& text, size_t dataStart)
     const int64_t length = streamLength(head);
     if (length >= 0 && static_cast<uint64_t>(length) <= head.endobjBegin - dataStart) {
         size_t after = dataStart + static_cast<size_t>(length);
-        while (after < head.endobjBegin && isWhiteSpace(bytes[after])) {
+        while (after < head.endobjBegin && TokenSyntax::isWhiteSpace(bytes[after])) {
             ++after;
         }
         if (text.bytes.compare(after, kEndstreamLength, kEndstream) == 0) {

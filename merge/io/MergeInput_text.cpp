@@ -3,6 +3,7 @@
 #include "io/MergeInput.h"
 
 #include "CPdfException.h"
+#include "TokenSyntax.h"
 
 #include <algorithm>
 
@@ -207,7 +208,7 @@ uint64_t MergeInput::findStreamEndobj(uint64_t position, uint64_t limit, ObjectT
         std::string probe;
         raw.read(dataEnd, EndstreamSlack, probe);
         size_t pos = 0;
-        while (pos < probe.size() && isWhiteSpace(static_cast<uint8_t>(probe[pos]))) {
+        while (pos < probe.size() && TokenSyntax::isWhiteSpace(static_cast<uint8_t>(probe[pos]))) {
             ++pos;
         }
         if (probe.compare(pos, sizeof Endstream - 1, Endstream) == 0) {

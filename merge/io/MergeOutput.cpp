@@ -2,6 +2,7 @@
 
 #include "CPdfException.h"
 #include "FormatMessage.h"
+#include "TokenSyntax.h"
 #include "io/MergeInput.h"
 #include "messages/MergeMessages.h"
 #include "text/ObjectText.h"
@@ -129,10 +130,9 @@ void MergeOutput::beginObject(int32_t n)
 
 void MergeOutput::writeReference(int64_t number, int32_t generation)
 {
-    file.writeNumber(number);
-    file.writeText(" ");
-    file.writeNumber(generation);
-    file.writeText(" R");
+    std::string reference;
+    TokenSyntax::appendReference(reference, number, generation);
+    file.write(reference);
 }
 
 // Format notes: the header is the first input's "%PDF-" line and the comment

@@ -1,5 +1,6 @@
 #include "io/RenumberedCopy.h"
 
+#include "TokenSyntax.h"
 #include "io/MergeOutput.h"
 #include "io/Renumbering.h"
 #include "io/ParentLink.h"
@@ -10,13 +11,6 @@
 using namespace ObjectTextScanner;
 
 namespace {
-// Whether text[at] is a byte of a number, name or keyword, which a value
-// written next to it would run into.
-bool isRegular(const uint8_t* text, size_t at)
-{
-    return !isWhiteSpace(text[at]) && !isDelimiter(text[at]);
-}
-
 // Writes bytes[from, size) with every reference mapped, the edits made and
 // the parent link put in at parentAt (NotFound: none).
 void writeEdited(const char* bytes, size_t from, size_t size,
@@ -81,16 +75,12 @@ void copyRenumbered(const ObjectText& text, int32_t n, const Renumbering& number
         DictionaryEntry existing;
         if (findEntry(text.data(), text.size(), text.head.firstDictOpen, "/Parent", existing)) {
             withParent = edits != nullptr ? *edits : TextEdits();
-            TextEdit edit{existing.valueBegin, existing.valueEnd,
-                          std::to_string(parent.parent) + " " +
-                              std::to_string(parent.parentGeneration) + " R"};
             // White space keeps the value apart from the bytes around it.
-            if (isRegular(text.data(), existing.valueBegin - 1)) {
-                edit.replacement.insert(0, " ");
-            }
-            if (existing.valueEnd < text.size() && isRegular(text.data(), existing.valueEnd)) {
-                edit.replacement += ' ';
-            }
+            std::string reference;
+            TokenSyntax::appendReference(reference, parent.parent, parent.parentGeneration);
+            TextEdit edit{existing.valueBegin, existing.valueEnd,
+                          TokenSyntax::keptApart(text.data(), text.size(), existing.valueBegin,
+                                                 existing.valueEnd, std::move(reference))};
             auto at = std::find_if(withParent.begin(), withParent.end(),
                                    [&](const TextEdit& other) { return other.begin >= edit.begin; });
             withParent.insert(at, std::move(edit));

@@ -2,6 +2,7 @@
 // and writing the joined form.
 #include "parts/AcroFormJoin.h"
 
+#include "TokenSyntax.h"
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
 #include "parts/SecondInputEdits.h"
@@ -149,12 +150,12 @@ void AcroFormJoin::renameFields(SecondInputEdits& edits)
                                                                field.title.begin,
                                                                field.title.kind));
             } else {
-                StringTokens::appendString(edit.replacement, renamed->second);
+                TokenSyntax::appendString(edit.replacement, renamed->second);
             }
         } else {
             edit.begin = edit.end = 2; // right after the "<<"
             edit.replacement = "\r/T ";
-            StringTokens::appendString(edit.replacement, renamed->second);
+            TokenSyntax::appendString(edit.replacement, renamed->second);
         }
         if (field.element.isReference) {
             edit.begin += field.dictionary.offset;

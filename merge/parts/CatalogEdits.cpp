@@ -1,5 +1,6 @@
 #include "parts/CatalogEdits.h"
 
+#include "TokenSyntax.h"
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
 #include "text/TextEdit.h"
@@ -7,30 +8,6 @@
 #include <algorithm>
 
 using namespace ObjectTextScanner;
-
-namespace {
-bool isRegular(uint8_t byte)
-{
-    return !isWhiteSpace(byte) && !isDelimiter(byte);
-}
-
-// A new value for the entry, with white space around it where the bytes
-// next to it would otherwise run into it ("/AcroForm<<...>>" given a
-// reference would read "/AcroForm12 0 R", one name).
-std::string separated(const ObjectText& text, const DictionaryEntry& entry,
-                      const std::string& value)
-{
-    std::string bytes;
-    if (entry.valueBegin > 0 && isRegular(text.data()[entry.valueBegin - 1])) {
-        bytes += ' ';
-    }
-    bytes += value;
-    if (entry.valueEnd < text.size() && isRegular(text.data()[entry.valueEnd])) {
-        bytes += ' ';
-    }
-    return bytes;
-}
-} // namespace
 
 void CatalogEdits::setValue(const char* key, const std::string& value)
 {
@@ -45,7 +22,9 @@ void CatalogEdits::setValue(const char* key, const std::string& value)
 
 void CatalogEdits::setReference(const char* key, int32_t number, int32_t generation)
 {
-    setValue(key, std::to_string(number) + " " + std::to_string(generation) + " R");
+    std::string reference;
+    TokenSyntax::appendReference(reference, number, generation);
+    setValue(key, reference);
 }
 
 void CatalogEdits::write(MergeInput& first, MergeOutput& output)
@@ -66,7 +45,9 @@ void CatalogEdits::write(MergeInput& first, MergeOutput& output)
         DictionaryEntry entry;
         if (findEntry(text.data(), text.size(), text.head.firstDictOpen, edit.key.c_str(), entry)) {
             splices.push_back(
-                TextEdit{entry.valueBegin, entry.valueEnd, separated(text, entry, edit.value)});
+                TextEdit{entry.valueBegin, entry.valueEnd,
+                         TokenSyntax::keptApart(text.data(), text.size(), entry.valueBegin,
+                                                entry.valueEnd, edit.value)});
         } else {
             insertion += "\r" + edit.key + " " + edit.value;
         }

@@ -1,5 +1,6 @@
 #include "parts/JoinedNames.h"
 
+#include "TokenSyntax.h"
 #include "io/MergeOutput.h"
 #include "io/RenumberedCopy.h"
 #include "parts/TreeWriter.h"
@@ -152,7 +153,7 @@ void JoinedNames::writeTree(int32_t firstNumber, const Renumbering& numbering,
         output, firstNumber, merged.size(), NameTree::Kind::Names,
         [&](size_t i) {
             key.clear();
-            StringTokens::appendString(key, std::string(keyOf(merged[i])));
+            TokenSyntax::appendString(key, keyOf(merged[i]));
             output.write(key);
         },
         [&](size_t i) { writeValue(merged[i], numbering, output); });

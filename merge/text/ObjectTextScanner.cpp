@@ -1,27 +1,19 @@
 #include "text/ObjectTextScanner.h"
 
-#include "PdfCharacterClasses.h"
+#include "TokenSyntax.h"
 
 #include <charconv>
 #include <cstring>
 
 namespace ObjectTextScanner {
 
-bool isWhiteSpace(uint8_t byte)
-{
-    return PdfCharacterClasses::isWhiteSpace(byte);
-}
-
-bool isDelimiter(uint8_t byte)
-{
-    return PdfCharacterClasses::isDelimiter(byte);
-}
+using TokenSyntax::isWhiteSpace;
 
 // A regular run (a name's body, a number, a keyword) ends at white space or a
 // delimiter; when it reaches the end of the text it is only complete atEnd.
 static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool atEnd)
 {
-    while (pos < length && PdfCharacterClasses::isRegular(text[pos])) {
+    while (pos < length && TokenSyntax::isRegular(text[pos])) {
         ++pos;
     }
     return pos < length || atEnd;

@@ -34,9 +34,6 @@ struct Token
     size_t end = 0; // one past the last byte
 };
 
-bool isWhiteSpace(uint8_t byte);
-bool isDelimiter(uint8_t byte);
-
 // The next token at or after pos, skipping white space and comments; pos
 // moves past it. false when the text ends first, or (atEnd false) when the
 // token reaches the end of the text and may go on in bytes not read yet.

@@ -1,12 +1,9 @@
-// StringTokens: the bytes that a name or string token of raw object text
-// stands for, and the token that stands for given bytes. The joins compare
-// destination, attachment and field names by these bytes, whatever form the
-// file wrote them in (a name or a string, literal or hexadecimal, with
-// escapes), and write a renamed one back in the form it had.
-//
-// Format notes: unlike the reader's own lexer, which ends a string at its
-// first zero byte, the decoding here keeps every byte: names in UTF-16 hold
-// zero bytes, and two of them must not compare equal for sharing a prefix.
+// StringTokens: the name and string tokens of raw object text, as the joins
+// use them. The joins compare destination, attachment and field names by the
+// bytes they stand for, whatever form the file wrote them in (a name or a
+// string, literal or hexadecimal, with escapes), and write a renamed one back
+// in the form it had. The bytes and the tokens are TokenSyntax's, the same
+// as the reader's lexer gives and takes.
 #ifndef CORVEX_MERGE_TEXT_STRINGTOKENS_H
 #define CORVEX_MERGE_TEXT_STRINGTOKENS_H
 
@@ -38,13 +35,8 @@ TokenForm formOf(const uint8_t* text, size_t begin, ObjectTextScanner::TokenKind
 // The bytes of the name or string token text[begin, end).
 std::string decode(const uint8_t* text, size_t begin, size_t end);
 
-// Appends bytes written as a token of the given form: a literal string
-// escapes its parentheses and backslashes and writes bytes outside
-// printable ASCII as octal; a name escapes every byte that is not a regular
-// character or is '#'.
+// Appends bytes written as a token of the given form.
 void appendToken(std::string& out, const std::string& bytes, TokenForm form);
-// A string token for bytes: literal when every byte is printable ASCII, else hexadecimal.
-void appendString(std::string& out, const std::string& bytes);
 
 // base followed by "-" and number, written in the encoding of base: a text
 // string that starts with the UTF-16 byte order mark gets its suffix in

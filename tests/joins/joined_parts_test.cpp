@@ -370,7 +370,7 @@ TEST_F(JoinedParts, RenamesKeepEachUsesForm)
     join(kDestinations, kDestinations);
     expectHolds({
         {10, "/Dest (sec\\(1\\)\\\\x-2)"},
-        {11, "/D <686578202D32>"},
+        {11, "/D <686578202d32>"},
         {12, "/Dest /na#20me-2"},
         {13, "/D (far-2)"},
         {20, "(chained-2)"},
@@ -404,7 +404,7 @@ TEST_F(JoinedParts, FormsJoinAsOne)
     join(kForm, kOtherForm);
     expectHolds({
         {10, "/T (form-2)"},
-        {12, "/T <7A7A2D32>"},
+        {12, "/T <7a7a2d32>"},
         {15, "/T (total-2)"},
         {14, "/T (other)"},
         {13, "/DA (/F1-2 10 Tf 0 g)"},

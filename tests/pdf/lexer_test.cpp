@@ -50,30 +50,8 @@ TEST(LexerTest, Table)
         {"%x\r\n42", {"I:42", "EOF"}},
         {"%x\r42 %y\n43", {"I:42", "I:43", "EOF"}},
         {"%comment to the end", {"EOF"}},
-        // literal strings
-        {"(a(b)c)", {"S:a(b)c", "EOF"}},
-        {"(a\\)b)", {"S:a)b", "EOF"}},
-        {"(x\\\ny)", {"S:xy", "EOF"}},
-        {"(x\\\r\ny)", {"S:xy", "EOF"}},
-        {"(x\\\ry)", {"S:xy", "EOF"}},
-        {"(\\101\\60B)", {"S:A0B", "EOF"}},
-        {"(\\0a)", {std::string("S:\0a", 4), "EOF"}},
-        {"(\\1234)", {"S:S4", "EOF"}},
-        {"(\\n\\r\\t\\b\\f\\q\\\\)", {"S:\n\r\t\b\fq\\", "EOF"}},
-        {"(\\501)", {"S:A", "EOF"}}, // only the low eight bits of 0o501
-        {"(line\r\nnext)", {"S:line\r\nnext", "EOF"}},
-        {"(abc", {"S:abc", "EOF"}},
-        {"(abc\\", {"S:abc", "EOF"}},
-        {std::string("(a\0b)", 5), {std::string("S:a\0b", 5), "EOF"}},
-        // hexadecimal strings
-        {"<41 42 5>", {"S:ABP", "EOF"}},
-        {"<>", {"S:", "EOF"}},
-        {"<5G>", {"S:P", "EOF"}},
-        {"<4a4B", {"S:JK", "EOF"}},
-        // Zero bytes are kept: binary IDs and UTF-16 text hold them.
-        {"<00 41> <4100>", {std::string("S:\0A", 4), std::string("S:A\0", 4), "EOF"}},
+        // The bytes of strings and names are in the token syntax table of the merge's tests.
         {"<< <<", {"K:<<", "K:<<", "EOF"}},
-        {"< <", {std::string("S:\0", 3), "EOF"}}, // "<" is a malformed digit: 0
         // stray delimiters
         {">x", {"Err", "K:x", "EOF"}},
         {">>", {"K:>>", "EOF"}},
@@ -97,14 +75,8 @@ TEST(LexerTest, Table)
          {"I:-2147483649", "I:-9223372036854775808", "EOF"}},
         {"12345678901234567890123.5", {"R:1.23457e+22", "EOF"}},
         // names
-        {"/A#42C", {"N:ABC", "EOF"}},
-        {"/A#G", {"N:A#G", "EOF"}},
-        {"/A#4", {"N:A@", "EOF"}},
-        {"/A#4 x", {"N:A@x", "EOF"}}, // the byte after the first digit is taken whatever it is
-        {"/A#00B /C", {"N:A", "N:C", "EOF"}},
         {"/ 1", {"N:", "I:1", "EOF"}},
         {"/Type/Page", {"N:Type", "N:Page", "EOF"}},
-        {"/\x80\xff", {"N:\x80\xff", "EOF"}},
         // bare words
         {"true false null True", {"B:1", "B:0", "null", "K:True", "EOF"}},
         {"obj endobj R", {"K:obj", "K:endobj", "K:R", "EOF"}},
