@@ -119,7 +119,7 @@ list_files() {
 
 list_command_for() {
     case "$1" in
-    corvex) cmd=("$corvex" --quiet "$work/list.txt" ignored.pdf "$2") ;;
+    corvex) cmd=("$corvex" --quiet --append "$work/list.txt" "$2") ;;
     qpdf) cmd=(qpdf --empty --pages "${files[@]}" -- "$2") ;;
     pdfunite) cmd=(pdfunite "${files[@]}" "$2") ;;
     mutool) cmd=(mutool merge -o "$2" "${files[@]}") ;;

@@ -1,6 +1,7 @@
 #include "MergeCommands.h"
 
 #include "job/JobRunner.h"
+#include "job/ListFile.h"
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ const char* const kMergeHelp =
     "                          an input that forbids assembly needs its owner password\n"
     "  A FIRST or INPUT ending in \".txt\" is a list file: one path per line (LF or CR LF);\n"
     "  each is appended in turn to OUTPUT or TARGET, and the first failure ends the list.\n"
+    "  A list as FIRST takes no SECOND (give \"\" or use --append).\n"
     "  The merge's progress text goes to standard output. Exit status: 0 when the merge\n"
     "  completed, 1 when it failed (its message goes to standard error), 2 for a usage\n"
     "  error.\n";
@@ -57,6 +59,10 @@ int runMergeCommand(const Arguments& args)
     }
     if (!append && paths.size() != 3) {
         return usageError("a merge takes FIRST, SECOND and OUTPUT");
+    }
+    if (!append && ListFile::isListFile(paths[0]) && !paths[1].empty()) {
+        return usageError("a list file as FIRST takes no SECOND: name SECOND in the list, and "
+                          "append the list with --append LIST OUTPUT");
     }
     JobRunner runner;
     runner.setQuiet(quiet);

@@ -1,9 +1,11 @@
 // FileSystem: the few file operations of the job frame that the C library
-// does not give portably: exclusive creation, file identity and the atomic
-// replacement of one file by another. The platform parts live in
+// does not give portably: file identity and kind, symbolic links, flushing
+// to the disk, holes and cutting a file back. The platform parts live in
 // FileSystemPosix.cpp and FileSystemWindows.cpp beside it; one of them is
 // built. platform/ is where the platform's headers enter, for the reader and
 // the engine alike (but for the CNG backend of the reader's cryptography).
+// A file that replaces another is FileReplacement's, the lock of a target
+// TargetLock's.
 // Paths are UTF-8, as everywhere in the engine (Utf8Paths).
 #ifndef CORVEX_PLATFORM_FILESYSTEM_H
 #define CORVEX_PLATFORM_FILESYSTEM_H
@@ -13,28 +15,39 @@
 #include <string>
 
 namespace FileSystem {
-// Creates path for writing ("wb") only when no file of that name exists;
-// null with errno set otherwise.
-FILE* createExclusive(const char* path);
+// What the job frame asks of a file before it writes one to take its place.
+// A symbolic link is followed.
+struct FileFacts
+{
+    bool exists = false;
+    bool regular = false;  // a plain file, not a folder, device or pipe
+    bool writable = false; // the running user may write it (it is not read-only)
+    uint32_t links = 0;    // the names it has (more than one: hard links)
+};
+FileFacts factsOf(const std::string& path);
 
-// Creates a new file "temp_<unique>.tmp" in directory ("" for the current
-// one, else ending in a separator, or a drive such as "C:") for writing;
-// name gets its path. Null
-// with errno set (and name the last one tried) when none can be made.
-FILE* createTemporary(const std::string& directory, std::string& name);
+// The path of the file that a write through path reaches: every symbolic
+// link at its end followed, whether or not the file it names exists. path
+// itself when it is no link, and when the links cannot be followed (a loop:
+// the open that follows reports it).
+std::string resolveLinks(const std::string& path);
+
+// The folder of path as a prefix for a name beside it: "" for the current
+// one, else ending in a separator (or a drive such as "C:" on Windows).
+std::string directoryOf(const std::string& path);
 
 // True when both paths name one existing file (same device and file number),
 // however they are spelt.
 bool sameFile(const char* first, const char* second);
 
-// Replaces target by source in one step: target holds either its old or its
-// new content at every moment, never nothing. Falls back to a copy beside the
-// target when source lies on another file system. Returns 0, or the C
-// library's error number of the failure.
-int replaceFile(const char* source, const char* target);
-
 // True when the open file is a plain file (not a device, pipe or terminal).
 bool isRegularFile(FILE* file);
+
+// Hands what was written to the file (its stdio buffer first) to the disk,
+// so that it survives a power loss. Returns 0, or the C library's error number.
+int syncFile(FILE* file);
+// The same for a descriptor of the C library.
+int syncDescriptor(int descriptor);
 
 // Moves the write position of file count bytes on, leaving a hole that
 // reads as zeros, where that is safe: a plain file not opened for appending,
@@ -42,10 +55,9 @@ bool isRegularFile(FILE* file);
 // otherwise, and the caller writes the zeros.
 bool skipForward(FILE* file, uint64_t count);
 
-// Copies the rest of source into destination, which was made for the copy:
-// both are closed, and destination (its path given) is removed when the copy
-// fails. Returns 0, or the C library's error number of the failure.
-int copyAndClose(FILE* source, FILE* destination, const char* destinationPath);
+// Copies the rest of source into destination and closes both. Returns 0, or
+// the C library's error number of the first failure.
+int copyAndClose(FILE* source, FILE* destination);
 
 // Cuts a file opened for writing (its stdio buffer flushed) to size bytes and
 // moves its position there. Returns 0, or the C library's error number.

@@ -5,25 +5,89 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace FileSystem {
 
-unsigned long processNumber()
+namespace {
+// Links followed before the chain counts as a loop, as the kernel counts them.
+constexpr int MaximumLinks = 40;
+} // namespace
+
+FileFacts factsOf(const std::string& path)
 {
-    return static_cast<unsigned long>(getpid());
+    FileFacts facts;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        return facts;
+    }
+    facts.exists = true;
+    facts.regular = S_ISREG(status.st_mode);
+    facts.links = static_cast<uint32_t>(status.st_nlink);
+    // As the running user, with its own rights: root may write a file of mode 0444.
+    facts.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return facts;
 }
 
-FILE* createExclusive(const char* path)
+// The text of the symbolic link at path; false when path is no link.
+static bool readLink(const std::string& path, std::string& text)
 {
-    int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (descriptor < 0) {
-        return nullptr;
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            text.assign(buffer.data(), static_cast<size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
     }
-    FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        ::close(descriptor);
+}
+
+std::string resolveLinks(const std::string& path)
+{
+    std::string current = path, text;
+    for (int hop = 0; hop < MaximumLinks; ++hop) {
+        if (!readLink(current, text) || text.empty()) {
+            return current;
+        }
+        // A relative link is read from the folder that holds it.
+        current = text[0] == '/' ? text : directoryOf(current) + text;
     }
-    return file;
+    return path;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool sameFile(const char* first, const char* second)
+{
+    struct stat a, b;
+    if (::stat(first, &a) != 0 || ::stat(second, &b) != 0) {
+        return false;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isRegularFile(FILE* file)
+{
+    struct stat status;
+    return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int syncDescriptor(int descriptor)
+{
+    while (::fsync(descriptor) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
 }
 
 bool skipForward(FILE* file, uint64_t count)
@@ -36,61 +100,6 @@ bool skipForward(FILE* file, uint64_t count)
         return false;
     }
     return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
-}
-
-bool sameFile(const char* first, const char* second)
-{
-    struct stat a, b;
-    if (::stat(first, &a) != 0 || ::stat(second, &b) != 0) {
-        return false;
-    }
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-static std::string directoryOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-int replaceFile(const char* source, const char* target)
-{
-    if (std::rename(source, target) == 0) {
-        return 0;
-    }
-    if (errno != EXDEV) {
-        return errno;
-    }
-    // Another file system: copy beside the target first, then rename there,
-    // so the target is still replaced in one step.
-    FILE* in = std::fopen(source, "rb");
-    if (in == nullptr) {
-        return errno;
-    }
-    std::string beside;
-    FILE* out = createTemporary(directoryOf(target), beside);
-    if (out == nullptr) {
-        int error = errno;
-        std::fclose(in);
-        return error;
-    }
-    int error = copyAndClose(in, out, beside.c_str());
-    if (error != 0) {
-        return error;
-    }
-    if (std::rename(beside.c_str(), target) != 0) {
-        error = errno;
-        std::remove(beside.c_str());
-        return error;
-    }
-    std::remove(source);
-    return 0;
-}
-
-bool isRegularFile(FILE* file)
-{
-    struct stat status;
-    return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 int truncateAt(FILE* file, uint64_t size)

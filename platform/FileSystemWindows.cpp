@@ -1,55 +1,37 @@
-// FileSystem on Windows: the C runtime's wide and 64-bit calls, and kernel32 for
-// file identity and the replacement of one file by another. Paths come in as
-// UTF-8 and become UTF-16 through Utf8Paths before any call takes them.
+// FileSystem on Windows: the C runtime's wide and 64-bit calls, and kernel32
+// for file identity, links and kinds. Paths come in as UTF-8 and become
+// UTF-16 through Utf8Paths before any call takes them.
 #include "FileSystem.h"
 
 #include "Utf8Paths.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 namespace FileSystem {
 
-unsigned long processNumber()
+namespace {
+// Opens path for its attributes only, following a link; backup semantics
+// let folders open too, so that a folder is known for one.
+HANDLE openForAttributes(const std::wstring& path)
 {
-    return static_cast<unsigned long>(_getpid());
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-FILE* createExclusive(const char* path)
-{
-    std::wstring widePath;
-    if (!Utf8Paths::toWide(path, widePath)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    int descriptor =
-        _wopen(widePath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    FILE* file = _fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        _close(descriptor);
-    }
-    return file;
-}
-
-static bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& information)
+bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& information)
 {
     std::wstring widePath;
     if (!Utf8Paths::toWide(path, widePath)) {
         return false;
     }
-    // Backup semantics let directories open too, so a directory is compared as well.
-    HANDLE handle = CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = openForAttributes(widePath);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -58,33 +40,77 @@ static bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& informati
     return known;
 }
 
-bool sameFile(const char* first, const char* second)
+// "\\?\C:\x" as "C:\x" and "\\?\UNC\server\x" as "\\server\x": the names
+// users write, which every call takes as well.
+std::wstring withoutLongPrefix(const std::wstring& path)
 {
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    if (!fileIdentity(first, a) || !fileIdentity(second, b)) {
-        return false;
+    static const std::wstring Prefix = L"\\\\?\\", UncPrefix = L"\\\\?\\UNC\\";
+    if (path.compare(0, UncPrefix.size(), UncPrefix) == 0) {
+        return L"\\\\" + path.substr(UncPrefix.size());
     }
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (path.compare(0, Prefix.size(), Prefix) == 0) {
+        return path.substr(Prefix.size());
+    }
+    return path;
+}
+} // namespace
+
+FileFacts factsOf(const std::string& path)
+{
+    FileFacts facts;
+    std::wstring widePath;
+    if (!Utf8Paths::toWide(path, widePath)) {
+        return facts;
+    }
+    HANDLE handle = openForAttributes(widePath);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return facts;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    facts.exists = true;
+    // A device such as NUL or CON opens too, and is no disk file.
+    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    if (GetFileInformationByHandle(handle, &information)) {
+        facts.regular = disk && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        facts.writable = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+        facts.links = information.nNumberOfLinks;
+    }
+    CloseHandle(handle);
+    return facts;
 }
 
-// The C library's error number that the messages of a failed replacement
-// explain.
-static int errorNumberOf(DWORD error)
+std::string resolveLinks(const std::string& path)
 {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
-    case ERROR_INVALID_NAME:
-        return EINVAL;
-    default:
-        return EACCES;
+    std::wstring widePath;
+    if (!Utf8Paths::toWide(path, widePath)) {
+        return path;
     }
+    DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    HANDLE handle = openForAttributes(widePath);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length < buffer.size()) {
+            break;
+        }
+        buffer.resize(length + 1);
+    }
+    CloseHandle(handle);
+    if (length == 0) {
+        return path;
+    }
+    return Utf8Paths::fromWide(withoutLongPrefix(std::wstring(buffer.data(), length)));
 }
 
-// The folder of path as a prefix for a name in it: "" for the current one.
-static std::string directoryOf(const std::string& path)
+std::string directoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     if (separator != std::string::npos) {
@@ -97,55 +123,29 @@ static std::string directoryOf(const std::string& path)
     return std::string();
 }
 
-// A rename that replaces target in one step. Without MOVEFILE_COPY_ALLOWED:
-// across volumes Windows would copy over the target in place, and a failure
-// part way would leave it truncated.
-static bool moveOver(const std::wstring& source, const std::wstring& target)
+bool sameFile(const char* first, const char* second)
 {
-    return MoveFileExW(source.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (!fileIdentity(first, a) || !fileIdentity(second, b)) {
+        return false;
+    }
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-int replaceFile(const char* source, const char* target)
+bool isRegularFile(FILE* file)
 {
-    std::wstring wideSource, wideTarget;
-    if (!Utf8Paths::toWide(source, wideSource) || !Utf8Paths::toWide(target, wideTarget)) {
-        return EINVAL;
-    }
-    if (moveOver(wideSource, wideTarget)) {
-        return 0;
-    }
-    DWORD error = GetLastError();
-    if (error != ERROR_NOT_SAME_DEVICE) {
-        return errorNumberOf(error);
-    }
-    // Another volume: copy beside the target first, then move there, so the
-    // target is still replaced in one step.
+    struct _stat64 status;
+    return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+int syncDescriptor(int descriptor)
+{
+    // FlushFileBuffers on the descriptor's handle.
     errno = 0;
-    FILE* in = Utf8Paths::openFile(source, "rb");
-    if (in == nullptr) {
+    if (_commit(descriptor) != 0) {
         return errno != 0 ? errno : EIO;
     }
-    std::string beside;
-    FILE* out = createTemporary(directoryOf(target), beside);
-    if (out == nullptr) {
-        int copyError = errno != 0 ? errno : EIO;
-        std::fclose(in);
-        return copyError;
-    }
-    // A failed copy removes what it wrote.
-    int copyError = copyAndClose(in, out, beside.c_str());
-    if (copyError != 0) {
-        return copyError;
-    }
-    std::wstring wideBeside;
-    Utf8Paths::toWide(beside, wideBeside);
-    if (!moveOver(wideBeside, wideTarget)) {
-        error = GetLastError();
-        DeleteFileW(wideBeside.c_str());
-        return errorNumberOf(error);
-    }
-    DeleteFileW(wideSource.c_str());
     return 0;
 }
 
@@ -155,12 +155,6 @@ int replaceFile(const char* source, const char* target)
 bool skipForward(FILE*, uint64_t)
 {
     return false;
-}
-
-bool isRegularFile(FILE* file)
-{
-    struct _stat64 status;
-    return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
 int seekTo(FILE* file, uint64_t offset)

@@ -1,6 +1,7 @@
 #include "job/InPlaceTarget.h"
 
 #include "CPdfException.h"
+#include "FileReplacement.h"
 #include "FileSystem.h"
 #include "FormatMessage.h"
 #include "Utf8Paths.h"
@@ -11,20 +12,23 @@
 
 namespace InPlaceTarget {
 
-// The temporary file of an in-place append lives in the current directory.
-// It is created exclusively, so a file that appears under its name is never
-// overwritten.
-FileHandle makeTemporary(std::string& name)
+void checkReplaceable(const std::string& target)
 {
-    FileHandle file(FileSystem::createTemporary(std::string(), name));
-    if (!file) {
-        int error = errno;
-        throw CPdfException(formatMessage(MergeMessages::TemporaryFileError, name.c_str(), error));
+    FileSystem::FileFacts facts = FileSystem::factsOf(target);
+    if (!facts.exists || !facts.regular) {
+        // The join's reader reports what it cannot read.
+        return;
     }
-    return file;
+    if (!facts.writable) {
+        throw CPdfException(formatMessage(MergeMessages::ReadOnlyTarget, target.c_str()));
+    }
+    if (facts.links > 1) {
+        throw CPdfException(formatMessage(MergeMessages::HardLinkedFile, target.c_str()));
+    }
 }
 
-bool copyFile(JobConsole& console, const std::string& destination, const std::string& source)
+bool copyFile(JobConsole& console, TargetLock* lock, const std::string& destination,
+              const std::string& source)
 {
     errno = 0;
     FILE* in = Utf8Paths::openFile(source, "rb");
@@ -32,45 +36,30 @@ bool copyFile(JobConsole& console, const std::string& destination, const std::st
         return console.reportProblem(
             formatMessage(MergeMessages::CopyInputError, source.c_str(), errno));
     }
-    errno = 0;
-    FILE* out = Utf8Paths::openFile(destination, "wb");
+    FileReplacement copy;
+    int error = copy.create(destination);
+    FILE* out = error == 0 ? copy.openStream() : nullptr;
     if (out == nullptr) {
-        int error = errno;
+        error = error != 0 ? error : errno;
         std::fclose(in);
         return console.reportProblem(
             formatMessage(MergeMessages::CopyOutputError, destination.c_str(), error));
     }
-    // The destination did not exist before; a failed copy removes it.
-    int error = FileSystem::copyAndClose(in, out, destination.c_str());
+    error = FileSystem::copyAndClose(in, out);
+    if (error == 0) {
+        error = copy.sync();
+    }
+    if (error == 0) {
+        error = copy.replace(lock);
+    }
     if (error != 0) {
+        // The copy is no copy until it is whole and in place; the new file goes.
         return console.reportProblem(
             formatMessage(MergeMessages::CopyWriteError, destination.c_str(), error));
     }
     console.printProgress(
         formatMessage(MergeMessages::Copied, source.c_str(), destination.c_str()));
     return true;
-}
-
-bool replaceWithTemporary(JobConsole& console, const std::string& target,
-                          const std::string& temporary)
-{
-    // One step: the target is never missing, even when the replacement fails.
-    int error = FileSystem::replaceFile(temporary.c_str(), target.c_str());
-    if (error == 0) {
-        return true;
-    }
-    std::string text =
-        formatMessage(MergeMessages::RenameError, temporary.c_str(), target.c_str(), -1);
-    if (error == EACCES) {
-        text += MergeMessages::RenameReasonAccess;
-    } else if (error == ENOENT) {
-        text += MergeMessages::RenameReasonNotFound;
-    } else if (error == EINVAL) {
-        text += MergeMessages::RenameReasonInvalid;
-    }
-    text += MergeMessages::LineEnd;
-    text += formatMessage(MergeMessages::RenameErrorTail, target.c_str(), static_cast<long>(error));
-    return console.reportProblem(text);
 }
 
 } // namespace InPlaceTarget

@@ -1,29 +1,30 @@
-// InPlaceTarget: what an in-place append does with its target, whether one
-// file or a whole list is appended: the join is written to a temporary file
-// made in the current folder, which then replaces the target in one step; a
-// target that does not exist yet becomes a copy of the input instead.
+// InPlaceTarget: what an in-place append does with its target before and
+// instead of the join, whether one file or a whole list is appended. The
+// join is written to a new file beside the target that then replaces it
+// (OutputTarget); a target that cannot be replaced so without changing what
+// the user has is refused first, and a target that does not exist yet
+// becomes a copy of the input, made the same way.
 #ifndef CORVEX_MERGE_JOB_INPLACETARGET_H
 #define CORVEX_MERGE_JOB_INPLACETARGET_H
-
-#include "FileHandle.h"
 
 #include <string>
 
 class JobConsole;
+class TargetLock;
 
 namespace InPlaceTarget {
-// The temporary file, made in the current folder (name gets its path);
-// throws when none can be made.
-FileHandle makeTemporary(std::string& name);
+// Throws CPdfException when the existing target may not be replaced: a
+// read-only file (one the user may not write), or one with other hard links,
+// which would keep the old content while the target's name got the new
+// one. Nothing is written then.
+void checkReplaceable(const std::string& target);
 
-// Replaces target by the temporary file in one step; a failure is reported
-// on console and gives false.
-bool replaceWithTemporary(JobConsole& console, const std::string& target,
-                          const std::string& temporary);
-
-// Copies source to destination, which does not exist yet; a failure is
+// Copies source to destination, which does not exist: the copy is made
+// beside it and renamed into place once complete (lock, when given, holds
+// on), so a copy that fails or is killed leaves no destination. A failure is
 // reported on console and gives false.
-bool copyFile(JobConsole& console, const std::string& destination, const std::string& source);
+bool copyFile(JobConsole& console, TargetLock* lock, const std::string& destination,
+              const std::string& source);
 } // namespace InPlaceTarget
 
 #endif

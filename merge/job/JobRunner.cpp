@@ -3,6 +3,7 @@
 #include "CPdfException.h"
 #include "FileSystem.h"
 #include "FormatMessage.h"
+#include "TargetLock.h"
 #include "Utf8Paths.h"
 #include "job/ListFile.h"
 #include "job/ListJoin.h"
@@ -32,6 +33,11 @@ std::string JobRunner::getCorvexFile(const std::string& first, const std::string
                                      const std::string& output)
 {
     if (ListFile::isListFile(first)) {
+        // A second input beside a list would be dropped or joined in a way
+        // the caller may not mean: it is refused, and nothing is written.
+        if (!second.empty()) {
+            return formatMessage(MergeMessages::ListWithSecondInput, second.c_str());
+        }
         return appendList(first, output);
     }
     std::string outputPath = output;
@@ -49,17 +55,18 @@ std::string JobRunner::getCorvexToFile(const std::string& input, const std::stri
     if (ListFile::isListFile(input)) {
         return appendList(input, target);
     }
-    return appendPair(MergeRequest::inPlace(input, target));
+    TargetLock lock(target);
+    return appendPair(MergeRequest::inPlace(input, target), &lock);
 }
 
 // One job, guarded: "" when it completed, otherwise the failure's text. The
 // job owns its files, so they are closed however it ends.
-std::string JobRunner::appendPair(MergeRequest request)
+std::string JobRunner::appendPair(MergeRequest request, TargetLock* lock)
 {
     request.password = password;
     try {
         PairJoin merger(quiet);
-        if (!merger.appendFiles(request)) {
+        if (!merger.appendFiles(request, lock)) {
             return merger.problem();
         }
         return std::string();
@@ -74,13 +81,15 @@ std::string JobRunner::appendPair(MergeRequest request)
 // pass (ListJoin); the first failure stops the list and is the result. Two
 // lines take the file-by-file join instead: the first one when target does
 // not exist (it is copied), and one that names target itself, which must
-// join the output so far.
+// join the output so far. The target is locked for the whole list: another
+// job on it waits for the list to end.
 std::string JobRunner::appendList(const std::string& list, const std::string& target)
 {
     ListFile listFile(list);
     if (!listFile.isOpen()) {
         return formatMessage(MergeMessages::ListOpenError, list.c_str());
     }
+    TargetLock lock(target);
     std::unique_ptr<ListJoin> join;
     std::string line;
     bool first = true;
@@ -94,11 +103,11 @@ std::string JobRunner::appendList(const std::string& list, const std::string& ta
                 join.reset();
             }
             if (message.empty()) {
-                message = appendPair(MergeRequest::inPlace(line, target));
+                message = appendPair(MergeRequest::inPlace(line, target), &lock);
             }
         } else {
             if (!join) {
-                join = std::make_unique<ListJoin>(target, password, quiet);
+                join = std::make_unique<ListJoin>(target, password, quiet, &lock);
             }
             message = join->append(line);
         }

@@ -10,18 +10,22 @@
 
 #include <string>
 
+class TargetLock;
+
 class JobRunner
 {
 public:
     // Pages of first followed by those of second, written to output (which
     // may also be given as "-oPATH"). A first argument that names a list
-    // file appends every file it names in turn to output; second is then
-    // not used.
+    // file appends every file it names in turn to output; second must then
+    // be empty.
     std::string getCorvexFile(const std::string& first, const std::string& second,
                               const std::string& output);
 
     // Appends input to target in place (or copies it when target does not
     // exist). An input that names a list file appends each file it names.
+    // A job on a target waits while another job appends to it (TargetLock),
+    // then appends to that job's result.
     std::string getCorvexToFile(const std::string& input, const std::string& target);
 
     // Later jobs print no progress or success text.
@@ -31,7 +35,8 @@ public:
     void setPassword(const std::string& value) { password = value; }
 
 private:
-    std::string appendPair(MergeRequest request);
+    // lock: an in-place target's, held for the whole job.
+    std::string appendPair(MergeRequest request, TargetLock* lock = nullptr);
     std::string appendList(const std::string& list, const std::string& target);
 
     bool quiet = false;

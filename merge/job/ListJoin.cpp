@@ -2,7 +2,6 @@
 
 #include "CPdfException.h"
 #include "FormatMessage.h"
-#include "Utf8Paths.h"
 #include "job/InPlaceTarget.h"
 #include "job/MergeJob.h"
 #include "job/MergeRequest.h"
@@ -12,8 +11,9 @@
 #include <algorithm>
 #include <utility>
 
-ListJoin::ListJoin(const std::string& target, const std::string& password, bool quiet)
-    : target(target), password(password), quiet(quiet)
+ListJoin::ListJoin(const std::string& target, const std::string& password, bool quiet,
+                   TargetLock* lock)
+    : target(target), password(password), quiet(quiet), lock(lock), output(target, true)
 {
 }
 
@@ -56,11 +56,11 @@ std::string ListJoin::append(const std::string& input)
 
 void ListJoin::joinFile(const std::string& input, JobConsole& console)
 {
-    if (temporaryPath.empty()) {
-        std::string name;
-        FileHandle temporary = InPlaceTarget::makeTemporary(name);
-        temporaryPath = name;
-        state.output.begin(temporary.release(), temporaryPath);
+    if (!opened) {
+        InPlaceTarget::checkReplaceable(target);
+        FileHandle file = output.open();
+        opened = true;
+        state.output.begin(file.release(), output.path());
     }
     MergeRequest request = MergeRequest::inPlace(input, target);
     request.password = password;
@@ -79,7 +79,7 @@ void ListJoin::updateWrittenInput()
 {
     std::vector<int32_t> numbers;
     if (!state.started) {
-        state.written.openWritten(temporaryPath, state.root, state.rootGeneration, state.info,
+        state.written.openWritten(output.writtenPath(), state.root, state.rootGeneration, state.info,
                                   state.infoGeneration);
         state.duplicates->readWrittenFrom(state.written);
         for (size_t n = 0; n < state.output.count(); ++n) {
@@ -119,18 +119,18 @@ std::string ListJoin::finish()
     JobConsole console(quiet);
     try {
         writeFrame();
+        // Closed first: an open file cannot be replaced everywhere.
+        state.written.close();
+        finished = true;
+        if (!output.replaceTarget(console, lock)) {
+            return console.problem();
+        }
     } catch (const CPdfException& error) {
         discard();
         return error.message();
     } catch (...) {
         discard();
         return MergeMessages::UnexpectedException;
-    }
-    // Closed first: an open file cannot be replaced everywhere.
-    state.written.close();
-    finished = true;
-    if (!InPlaceTarget::replaceWithTemporary(console, target, temporaryPath)) {
-        return console.problem();
     }
     return std::string();
 }
@@ -155,7 +155,5 @@ void ListJoin::discard()
     finished = true;
     state.written.close();
     state.output.abandon();
-    if (!temporaryPath.empty()) {
-        Utf8Paths::removeFile(temporaryPath);
-    }
+    output.discard();
 }

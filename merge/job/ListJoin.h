@@ -20,21 +20,27 @@
 // A file that fails ends the list: what its join wrote is cut off again and
 // the files before it are finished into the target, as the file-by-file join
 // leaves it; when the list's first file fails, the target stays untouched.
+// The output is a new file beside the target (OutputTarget), so that a list
+// killed part way leaves the target as it was.
 #ifndef CORVEX_MERGE_JOB_LISTJOIN_H
 #define CORVEX_MERGE_JOB_LISTJOIN_H
 
 #include "job/ListJoinState.h"
+#include "job/OutputTarget.h"
 
 #include <string>
 
 class JobConsole;
+class TargetLock;
 
 class ListJoin
 {
 public:
     // target must exist (a missing one is made by the list's first file,
-    // copied as the file-by-file join does).
-    ListJoin(const std::string& target, const std::string& password, bool quiet);
+    // copied as the file-by-file join does). lock: the target's, held by the
+    // caller for the whole list; it holds on to the file that replaces it.
+    ListJoin(const std::string& target, const std::string& password, bool quiet,
+             TargetLock* lock);
     ~ListJoin();
     ListJoin(const ListJoin&) = delete;
     ListJoin& operator=(const ListJoin&) = delete;
@@ -55,7 +61,9 @@ private:
     std::string target;
     std::string password;
     bool quiet;
-    std::string temporaryPath; // "" until the output is made
+    TargetLock* lock;
+    OutputTarget output;
+    bool opened = false; // the output is made
     bool finished = false;
     ListJoinState state;
 };

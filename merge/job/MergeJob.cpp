@@ -1,17 +1,15 @@
 #include "job/MergeJob.h"
 
 #include "CPdfException.h"
-#include "FileSystem.h"
 #include "FormatMessage.h"
-#include "Utf8Paths.h"
 #include "duplicates/DuplicateDetector.h"
 #include "io/RenumberedCopy.h"
 #include "io/Renumbering.h"
+#include "job/OutputTarget.h"
 #include "messages/JobConsole.h"
 #include "messages/MergeMessages.h"
 #include "parts/OutlineJoin.h"
 
-#include <cerrno>
 #include <cstdint>
 
 MergeJob::MergeJob(const MergeRequest& request, JobConsole& console)
@@ -40,9 +38,9 @@ void MergeJob::close()
     second.close();
 }
 
-void MergeJob::runMerge(const std::string& outputPath, FileHandle temporary)
+void MergeJob::runMerge(OutputTarget& target)
 {
-    openInputs(outputPath, std::move(temporary));
+    openInputs(target);
     findJoinedParts(false);
     documentParts.findParts(first, second, output, catalog);
     output.writeHeader(first, second);
@@ -73,7 +71,7 @@ void MergeJob::runListStep()
         first.open(request.first, request.password);
     }
     second.open(request.second, request.password);
-    printAppending(std::string());
+    printAppending();
     console.printProgress(MergeMessages::Processing);
 
     findJoinedParts(continuing);
@@ -140,7 +138,7 @@ void MergeJob::recordPreviousStep()
     list->toRecord.clear();
 }
 
-void MergeJob::printAppending(const std::string& outputPath)
+void MergeJob::printAppending()
 {
     console.printProgress(MergeMessages::AppendingFile);
     if (request.isInPlace()) {
@@ -149,7 +147,7 @@ void MergeJob::printAppending(const std::string& outputPath)
     } else {
         console.printProgress(formatMessage(MergeMessages::FirstAndFile, request.first.c_str()));
         console.printProgress(
-            formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), outputPath.c_str()));
+            formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), request.output.c_str()));
     }
     for (const MergeInput* input : {&first, &second}) {
         if (input->wasRepaired()) {
@@ -158,24 +156,14 @@ void MergeJob::printAppending(const std::string& outputPath)
     }
 }
 
-void MergeJob::openInputs(const std::string& outputPath, FileHandle temporary)
+void MergeJob::openInputs(OutputTarget& target)
 {
     first.open(request.first, request.password);
     second.open(request.second, request.password);
-    printAppending(outputPath);
+    printAppending();
 
-    if (!temporary) {
-        errno = 0;
-        temporary.reset(Utf8Paths::openFile(outputPath, "wb"));
-        if (!temporary) {
-            throw CPdfException(
-                formatMessage(MergeMessages::FileOutputError, outputPath.c_str(), errno));
-        }
-        // A job that fails from here on leaves no partial output behind;
-        // only a plain file is removed, never a device such as /dev/null.
-        openedOutput = FileSystem::isRegularFile(temporary.get());
-    }
-    output.begin(temporary.release(), outputPath);
+    FileHandle file = target.open();
+    output.begin(file.release(), target.path());
     console.printProgress(MergeMessages::Processing);
 }
 

@@ -11,7 +11,6 @@
 #ifndef CORVEX_MERGE_JOB_MERGEJOB_H
 #define CORVEX_MERGE_JOB_MERGEJOB_H
 
-#include "FileHandle.h"
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
 #include "job/ListJoinState.h"
@@ -24,6 +23,7 @@
 #include <string>
 
 class JobConsole;
+class OutputTarget;
 class Renumbering;
 
 class MergeJob
@@ -36,10 +36,9 @@ public:
     MergeJob(const MergeJob&) = delete;
     MergeJob& operator=(const MergeJob&) = delete;
 
-    // Writes the join to outputPath: into temporary when the request is in
-    // place (a file made for it), else into the path, opened once both
+    // Writes the join to the file of target, made and opened once both
     // inputs are read. Throws CPdfException on any failure.
-    void runMerge(const std::string& outputPath, FileHandle temporary);
+    void runMerge(OutputTarget& target);
 
     // One file of a list appended in place (request.second to the target
     // request.first) into the list's shared output: the list's first join
@@ -53,13 +52,9 @@ public:
     // Closes every file of the job (also done when it goes).
     void close();
 
-    // True once the job has opened (and so emptied or made) the two-input
-    // form's output file, a plain file that a failure must not leave behind.
-    bool openedOutputFile() const { return openedOutput; }
-
 private:
-    void openInputs(const std::string& outputPath, FileHandle temporary);
-    void printAppending(const std::string& outputPath);
+    void openInputs(OutputTarget& target);
+    void printAppending();
     void findJoinedParts(bool continuing);
     void recordPreviousStep();
     void writeFirstInput(ObjectText& pagesRoot);
@@ -86,7 +81,6 @@ private:
     std::unique_ptr<Renumbering> numbering;
     std::unique_ptr<DuplicateDetector> ownDuplicates;
     DuplicateDetector* duplicates = nullptr;
-    bool openedOutput = false;
 };
 
 #endif

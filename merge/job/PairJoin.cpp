@@ -6,14 +6,13 @@
 #include "Utf8Paths.h"
 #include "job/InPlaceTarget.h"
 #include "job/MergeJob.h"
+#include "job/OutputTarget.h"
 #include "messages/MergeMessages.h"
 
 #include <cerrno>
 
-bool PairJoin::appendFiles(const MergeRequest& request)
+bool PairJoin::appendFiles(const MergeRequest& request, TargetLock* lock)
 {
-    std::string outputPath;
-    FileHandle temporary;
     if (request.isInPlace()) {
         // Only a target that does not exist is created by a copy; any other
         // failure to open it goes on to the join, whose reader reports it.
@@ -21,42 +20,39 @@ bool PairJoin::appendFiles(const MergeRequest& request)
         FileHandle probe(Utf8Paths::openFile(request.first, "rb"));
         if (!probe && errno == ENOENT) {
             console.print(formatMessage(MergeMessages::FileDoesNotExist, request.first.c_str()));
-            return InPlaceTarget::copyFile(console, request.first, request.second);
+            return InPlaceTarget::copyFile(console, lock, request.first, request.second);
         }
         probe.reset();
-        temporary = InPlaceTarget::makeTemporary(outputPath);
+        InPlaceTarget::checkReplaceable(request.first);
     } else {
-        outputPath = request.output;
-        // Opening the output for writing would empty an input before it is read.
-        if (FileSystem::sameFile(outputPath.c_str(), request.first.c_str()) ||
-            FileSystem::sameFile(outputPath.c_str(), request.second.c_str())) {
-            throw CPdfException(formatMessage(MergeMessages::OutputIsInput, outputPath.c_str()));
+        // An output that names an input is refused: the join that replaces
+        // its first input is the in-place append.
+        if (FileSystem::sameFile(request.output.c_str(), request.first.c_str()) ||
+            FileSystem::sameFile(request.output.c_str(), request.second.c_str())) {
+            throw CPdfException(
+                formatMessage(MergeMessages::OutputIsInput, request.output.c_str()));
         }
     }
 
-    runJob(request, outputPath, std::move(temporary));
-
-    if (request.isInPlace() && !InPlaceTarget::replaceWithTemporary(console, request.first, outputPath)) {
+    OutputTarget output(request.isInPlace() ? request.first : request.output,
+                        request.isInPlace());
+    runJob(request, output);
+    if (!output.replaceTarget(console, lock)) {
         return false;
     }
     console.printProgress(MergeMessages::Done);
     return true;
 }
 
-void PairJoin::runJob(const MergeRequest& request, const std::string& outputPath,
-                       FileHandle temporary)
+void PairJoin::runJob(const MergeRequest& request, OutputTarget& output)
 {
     MergeJob job(request, console);
     try {
-        job.runMerge(outputPath, std::move(temporary));
+        job.runMerge(output);
     } catch (...) {
-        bool partialOutput = request.isInPlace() || job.openedOutputFile();
         // Closed first: an open file cannot be removed everywhere.
         job.close();
-        if (partialOutput) {
-            Utf8Paths::removeFile(outputPath);
-        }
+        output.discard();
         throw;
     }
 }
-

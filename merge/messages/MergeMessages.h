@@ -20,6 +20,14 @@ constexpr const char* PageTreeRootUnusable =
     "Page tree root has no Kids array or Count to join to: '%s'";
 constexpr const char* OutputTooLarge = "Output file too large: '%s'";
 constexpr const char* AssemblyNotPermitted = "PDF file does not permit assembly: '%s'";
+// A file that the join would replace by a new one and so change: its other
+// names would keep the old content, a read-only one is not to be written.
+constexpr const char* HardLinkedFile =
+    "File has other hard links, which replacing it would split: '%s'; nothing was written";
+constexpr const char* ReadOnlyTarget =
+    "Unable to remove file: '%s', code: -1 - The path specifies a read-only file.";
+constexpr const char* ListWithSecondInput =
+    "A list file takes no second input file: '%s'; nothing was written";
 
 // Console text of a job (standard output)
 constexpr const char* AppendingFile = "\r\nAppending file: ";

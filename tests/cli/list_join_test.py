@@ -93,7 +93,7 @@ def one_pass(corvex, corpus, work, case):
     if form == "append":
         command = [corvex, "--append", "list.txt", "one.pdf"]
     else:
-        command = [corvex, "list.txt", "ignored.pdf", "one.pdf"]
+        command = [corvex, "list.txt", "", "one.pdf"]
     return run(command, work), output
 
 

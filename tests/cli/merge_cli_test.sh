@@ -69,9 +69,12 @@ check "append present pages" 2 "$(pages target.pdf)"
 check "no temporary file left" "" "$(ls temp_* 2>/dev/null)"
 
 printf 'a.pdf\r\nb.pdf\r\nc.pdf\r\n' > list.txt
-run --quiet list.txt ignored.pdf listed.pdf
+run --quiet list.txt "" listed.pdf
 check "list exit" 0 "$status"
 check "list pages" 3 "$(pages listed.pdf)"
+# A SECOND beside a list is no part of the list: refused, nothing written.
+run --quiet list.txt b.pdf refused.pdf
+check "list with SECOND" "2:" "$status:$(ls refused.pdf 2>/dev/null)"
 printf 'a.pdf\nmissing.pdf\nb.pdf\n' > stop.txt
 run --quiet --append stop.txt stopped.pdf
 check "list stops" "1:Can't open file: 'missing.pdf', err no: 2:1" "$status:$err:$(pages stopped.pdf)"
@@ -96,7 +99,7 @@ check "joined output not encrypted" "File is not encrypted" \
 run --quiet --password=owner --append user.pdf opened.pdf
 check "owner password, in place" "0:3" "$status:$(pages opened.pdf)"
 printf 'user.pdf\nb.pdf\n' > encrypted.txt
-run --quiet --password=user encrypted.txt ignored.pdf listed-encrypted.pdf
+run --quiet --password=user --append encrypted.txt listed-encrypted.pdf
 check "password in a list" "0:2" "$status:$(pages listed-encrypted.pdf)"
 run --quiet a.pdf no-assembly.pdf assembled.pdf
 check "assembly forbidden" "1:PDF file does not permit assembly: 'no-assembly.pdf'" "$status:$err"

@@ -77,7 +77,7 @@ list_cases=(
 for case in "${list_cases[@]}"; do
     IFS='|' read -r name lines expected <<<"$case"
     printf "$lines" >"list-$name.txt"
-    run --quiet "list-$name.txt" ignored.pdf "listed-$name-😀.pdf"
+    run --quiet --append "list-$name.txt" "listed-$name-😀.pdf"
     check "list $name" "0:" "$status:$err"
     check "list $name pages" "$expected" "$(pages "listed-$name-😀.pdf")"
 done

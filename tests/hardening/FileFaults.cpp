@@ -1,16 +1,21 @@
 #include "FileFaults.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 extern "C" {
 FILE* __real_fopen(const char* path, const char* mode);
+int __real_open(const char* path, int flags, ...);
+int __real_fsync(int descriptor);
 size_t __real_fwrite(const void* bytes, size_t size, size_t count, FILE* file);
 int __real_fflush(FILE* file);
 int __real_fclose(FILE* file);
 int __real_rename(const char* from, const char* to);
+int __real_link(const char* from, const char* to);
 }
 
 namespace fileFaults {
@@ -38,17 +43,19 @@ int& firedCount()
     return count;
 }
 
-// The path an open stream was opened under, as the kernel knows it.
-std::string pathOf(FILE* file)
+// The path an open descriptor was opened under, as the kernel knows it.
+std::string pathOf(int descriptor)
 {
-    if (file == nullptr) {
-        return std::string();
-    }
     char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(file));
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
     char target[4096];
     ssize_t length = ::readlink(link, target, sizeof target - 1);
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+std::string pathOf(FILE* file)
+{
+    return file == nullptr ? std::string() : pathOf(fileno(file));
 }
 
 bool anyArmed(Operation operation)
@@ -61,7 +68,8 @@ bool anyArmed(Operation operation)
     return false;
 }
 
-// The armed fault that strikes this call, or null.
+// The armed fault that strikes this call, or null. A fault with an action
+// has run it and strikes nothing.
 Fault* strikes(Operation operation, const std::string& path)
 {
     for (Fault& f : faults()) {
@@ -73,6 +81,11 @@ Fault* strikes(Operation operation, const std::string& path)
         }
         f.armed = false;
         ++firedCount();
+        if (f.action) {
+            std::function<void()> action = f.action;
+            action();
+            return nullptr;
+        }
         return &f;
     }
     return nullptr;
@@ -91,9 +104,10 @@ void failAt(Operation operation, const std::string& pathPart, int nth, int error
     faults().push_back(f);
 }
 
-void beforeOpen(const std::string& pathPart, int nth, std::function<void()> action)
+void beforeCall(Operation operation, const std::string& pathPart, int nth,
+                std::function<void()> action)
 {
-    failAt(Operation::Open, pathPart, nth, 0);
+    failAt(operation, pathPart, nth, 0);
     faults().back().action = std::move(action);
 }
 
@@ -117,14 +131,38 @@ extern "C" {
 FILE* __wrap_fopen(const char* path, const char* mode)
 {
     if (fileFaults::Fault* f = fileFaults::strikes(Operation::Open, path)) {
-        if (!f->action) {
-            errno = f->error;
-            return nullptr;
-        }
-        std::function<void()> action = f->action;
-        action();
+        errno = f->error;
+        return nullptr;
     }
     return __real_fopen(path, mode);
+}
+
+int __wrap_open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+        if (fileFaults::Fault* f = fileFaults::strikes(Operation::Create, path)) {
+            errno = f->error;
+            return -1;
+        }
+    }
+    return __real_open(path, flags, mode);
+}
+
+int __wrap_fsync(int descriptor)
+{
+    if (fileFaults::anyArmed(Operation::Sync)) {
+        if (fileFaults::Fault* f =
+                fileFaults::strikes(Operation::Sync, fileFaults::pathOf(descriptor))) {
+            errno = f->error;
+            return -1;
+        }
+    }
+    return __real_fsync(descriptor);
 }
 
 size_t __wrap_fwrite(const void* bytes, size_t size, size_t count, FILE* file)
@@ -173,6 +211,16 @@ int __wrap_rename(const char* from, const char* to)
         return -1;
     }
     return __real_rename(from, to);
+}
+
+// A new name made by a hard link stands where a rename would.
+int __wrap_link(const char* from, const char* to)
+{
+    if (fileFaults::Fault* f = fileFaults::strikes(Operation::Rename, to)) {
+        errno = f->error;
+        return -1;
+    }
+    return __real_link(from, to);
 }
 
 } // extern "C"

@@ -1,11 +1,13 @@
 // Injected file faults for the tests of this program. The program is linked
-// with the C library's fopen, fwrite, fflush, fclose and rename wrapped (the
-// linker's --wrap), so every call the engine makes passes through here: a
-// call goes through unchanged unless a fault is armed for it. An armed fault
-// names the operation, a part of the path of the file it applies to, and
-// which of the matching calls fails (1 for the first); a write that fails
-// writes half of its bytes first, as a disk that fills up part way does. An
-// open can instead run an action first (to make an input vanish mid-job).
+// with the C library's fopen, open, fwrite, fflush, fsync, fclose, rename and
+// link wrapped (the linker's --wrap), so every call the engine makes passes
+// through here: a call goes through unchanged unless a fault is armed for
+// it. An armed fault names the operation, a part of the path of the file it
+// applies to, and which of the matching calls fails (1 for the first); a
+// write that fails writes half of its bytes first, as a disk that fills up
+// part way does. A fault may instead run an action right before the call,
+// which then goes through (to make an input vanish mid-job, to pause a job
+// or to kill it at that point).
 #ifndef CORVEX_TESTS_HARDENING_FILEFAULTS_H
 #define CORVEX_TESTS_HARDENING_FILEFAULTS_H
 
@@ -16,19 +18,22 @@ namespace fileFaults {
 
 enum class Operation
 {
-    Open,
+    Open,   // fopen
+    Create, // open with O_CREAT: a new file made exclusively
     Write,
     Flush,
+    Sync, // fsync
     Close,
-    Rename, // matched against the new name
+    Rename, // rename or link, matched against the new name
 };
 
 // Makes the nth call of operation on a path containing pathPart fail with
 // the error number.
 void failAt(Operation operation, const std::string& pathPart, int nth, int error);
 
-// Runs action right before the nth open of a path containing pathPart.
-void beforeOpen(const std::string& pathPart, int nth, std::function<void()> action);
+// Runs action right before the nth call of operation on a path containing pathPart.
+void beforeCall(Operation operation, const std::string& pathPart, int nth,
+                std::function<void()> action);
 
 // How many faults or actions have fired since the last arming.
 int fired();

@@ -186,7 +186,7 @@ TEST_F(Component, WriteFailureLeavesTheTargetUntouched)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(result.rfind("Write error on output file: 'temp_", 0), 0u) << result;
+    EXPECT_EQ(result.rfind("Write error on output file: '" + dir.path + "/temp_", 0), 0u) << result;
     EXPECT_NE(result.find(".tmp', err no: 27"), std::string::npos) << result;
     EXPECT_TRUE(readFile(target) == readFile(a));
     EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"target.pdf"});
@@ -201,9 +201,13 @@ TEST_F(Component, ListFiles)
     std::string list = dir.file("list.txt");
     std::string missing = dir.file("missing.pdf");
 
-    // CR LF lines; with getCorvexFile the second argument is not used.
+    // CR LF lines; with getCorvexFile the second argument must be empty: a
+    // file named there is refused, not dropped.
     writeFile(list, a + "\r\n" + b + "\r\n" + fixture("font-mapped-b.pdf") + "\r\n");
-    EXPECT_EQ(core.getCorvexFile(list, "ignored.pdf", target), "");
+    EXPECT_EQ(core.getCorvexFile(list, b, target),
+              "A list file takes no second input file: '" + b + "'; nothing was written");
+    EXPECT_FALSE(exists(target));
+    EXPECT_EQ(core.getCorvexFile(list, "", target), "");
     EXPECT_EQ(pageCount(target), 3);
     EXPECT_EQ(qpdfProblems(target), "");
 
@@ -224,7 +228,7 @@ TEST_F(Component, ListFiles)
 
     // A list that cannot be opened, and an upper-case ending that makes no list.
     std::string absent = dir.file("absent.txt");
-    EXPECT_EQ(core.getCorvexFile(absent, b, target),
+    EXPECT_EQ(core.getCorvexFile(absent, "", target),
               "Unable to open file list: '" + absent + "'\r\n");
     std::string upper = dir.file("list.TXT");
     writeFile(upper, a + "\n");

@@ -1,6 +1,6 @@
 // The engine's small parts: the object text scanner, the searches and their
-// progress dots, and the replacement of a target by the temporary file.
-#include "FileSystem.h"
+// progress dots, and the new file that replaces a target.
+#include "FileReplacement.h"
 #include "InputSource.h"
 #include "MergeTestSupport.h"
 #include "duplicates/FingerprintTable.h"
@@ -9,7 +9,10 @@
 #include "text/TextSearch.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -138,37 +141,73 @@ TEST(Utilities, OneProgressDotPer5001Searches)
     }
 }
 
-// A failed replacement leaves both the target and the temporary file in place.
-TEST(Utilities, FailedReplacementKeepsTheTarget)
+// A replacement whose rename fails leaves the target as it was, and the new
+// file goes with the object.
+TEST(FileReplacement, FailedRenameKeepsTheTarget)
 {
     TempDir dir;
-    std::string temporary = dir.file("temp_x.tmp");
-    writeFile(temporary, "merged");
     std::string target = dir.file("target");
     ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
     writeFile(target + "/inside", "kept");
-    EXPECT_EQ(FileSystem::replaceFile(temporary.c_str(), target.c_str()), EISDIR);
+    std::string made;
+    {
+        FileReplacement replacement;
+        ASSERT_EQ(replacement.create(target), 0);
+        made = replacement.path();
+        EXPECT_EQ(made.rfind(dir.path + "/temp_", 0), 0u) << made;
+        FILE* stream = replacement.openStream();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("merged", stream);
+        std::fclose(stream);
+        EXPECT_EQ(replacement.sync(), 0);
+        EXPECT_EQ(replacement.replace(nullptr), EISDIR);
+        EXPECT_EQ(readFile(made), "merged");
+    }
     EXPECT_EQ(readFile(target + "/inside"), "kept");
-    EXPECT_EQ(readFile(temporary), "merged");
+    EXPECT_FALSE(exists(made));
 }
 
-// Across file systems the target is still replaced in one step.
-TEST(Utilities, ReplacementAcrossFileSystems)
+// A job's temporary file is removed by a later job only when the process
+// that made it has ended and nothing holds it; names that merely look like
+// one are a user's files.
+TEST(FileReplacement, RemovesOnlyWhatEndedJobsLeft)
 {
     TempDir dir;
-    struct stat here, there;
-    if (::stat(dir.path.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
-        here.st_dev == there.st_dev) {
-        GTEST_SKIP() << "no second file system at hand";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
     }
-    std::string temporary = dir.file("temp_y.tmp");
-    writeFile(temporary, "merged");
-    std::string target = "/dev/shm/corvex-merge-target-" + std::to_string(::getpid());
-    writeFile(target, "old");
-    EXPECT_EQ(FileSystem::replaceFile(temporary.c_str(), target.c_str()), 0);
-    EXPECT_EQ(readFile(target), "merged");
-    EXPECT_FALSE(exists(temporary));
-    std::remove(target.c_str());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    std::string folder = dir.path + "/";
+    struct Case
+    {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"temp_" + dead + "_1a2b3c_0.tmp", true},
+        {"temp_" + dead + "_1a2b3c_1.tmp", false}, // held open and locked below
+        {"temp_" + alive + "_1a2b3c_0.tmp", false},
+        {"temp_" + dead + "_xyz_0.tmp", false},
+        {"temp_" + dead + "_1a2b3c_0.tmp.pdf", false},
+        {"temp_notes.tmp", false},
+        {"temp__1a2b3c_0.tmp", false},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder + c.name, "x");
+    }
+    // A job of that number elsewhere (another machine sharing the folder)
+    // that still holds its file.
+    int held = ::open((folder + cases[1].name).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    FileReplacement::removeAbandoned(folder);
+    for (const Case& c : cases) {
+        EXPECT_EQ(exists(folder + c.name), !c.removed) << c.name;
+    }
+    ::close(held);
 }
 
 } // namespace
