@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The merge commands of corvex, end to end: exit statuses, console text,
-# standard error, in-place appends and list files.
+# standard error, in-place appends (also several at once) and list files.
 #   merge_cli_test.sh CORVEX [RUNNER...]
 # RUNNER (for instance wine) is put in front of every call of CORVEX. Paths
 # are relative to a scratch folder, so they read the same under any runner.
@@ -67,6 +67,16 @@ run --quiet --append a.pdf target.pdf
 check "append present exit" 0 "$status"
 check "append present pages" 2 "$(pages target.pdf)"
 check "no temporary file left" "" "$(ls temp_* 2>/dev/null)"
+
+# Appends to one target from several processes at once: each waits while
+# another holds the target, so every one lands.
+cp a.pdf shared.pdf
+for n in 1 2 3 4; do
+    "${runner[@]}" "$corvex" --quiet --append b.pdf shared.pdf >"shared-$n.txt" 2>&1 &
+done
+wait
+check "appends at once" "5::::" \
+    "$(pages shared.pdf):$(cat shared-1.txt):$(cat shared-2.txt):$(cat shared-3.txt):$(cat shared-4.txt)"
 
 printf 'a.pdf\r\nb.pdf\r\nc.pdf\r\n' > list.txt
 run --quiet list.txt "" listed.pdf

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The in-place append of corvex.exe when the current folder (where the temporary file is written)
-# and the target lie on two volumes: the target is replaced in one step by a copy made beside it,
-# and when that copy cannot be made (its volume is full) the target stays as it was, no copy is
-# left beside it, and the merged temporary file stays in the current folder, as the message says.
+# The joins of corvex.exe when the current folder and the file they replace lie on two volumes:
+# the join is written to a temporary file beside that file, on its own volume, never in the current
+# folder, and replaces it in one step. When its volume is full, the join fails with the write error
+# of that temporary file, the file it would replace (an in-place target, an existing OUTPUT) stays
+# as it was, and no temporary file is left on either volume.
 #   volumes_test.sh CORVEX.EXE WINE
 # Runs in a user and mount namespace of its own, with three small file systems (tmpfs) as drives,
 # so it needs a Wine prefix and server of its own too: a server outside the namespace would not see
@@ -46,9 +47,11 @@ input_file=pdfkit.pdf
 expected_pages=$(($(qpdf --show-npages "$fixtures/$target_file") + $(qpdf --show-npages "$fixtures/$input_file")))
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# append FOLDER INPUT TARGET: corvex in FOLDER; sets status and err.
+# append FOLDER ARGUMENTS...: corvex --quiet in FOLDER; sets status and err.
 append() {
-    (cd "$1" && "$wine" "$corvex" --quiet --append "$2" "$3") >"$scratch/out" 2>"$scratch/err"
+    local folder=$1
+    shift
+    (cd "$folder" && "$wine" "$corvex" --quiet "$@") >"$scratch/out" 2>"$scratch/err"
     status=$?
     err=$(tr -d '\r' <"$scratch/err")
 }
@@ -57,39 +60,40 @@ temporaries() { (cd "$1" && ls temp_* 2>/dev/null); }
 # Both ways round: the current folder on one volume, the target on the other.
 cp "$fixtures/$input_file" "$scratch/here/input.pdf"
 cp "$fixtures/$target_file" "$scratch/there/target.pdf"
-append "$scratch/here" input.pdf 'T:\target.pdf'
+append "$scratch/here" --append input.pdf 'T:\target.pdf'
 check "current folder to T:" "0:" "$status:$err"
 check "current folder to T: pages" "$expected_pages" "$(qpdf --show-npages "$scratch/there/target.pdf")"
 
 cp "$fixtures/$input_file" "$scratch/there/input.pdf"
 cp "$fixtures/$target_file" "$scratch/here/target.pdf"
-append "$scratch/there" input.pdf "$(windows_path "$scratch/here/target.pdf")"
+append "$scratch/there" --append input.pdf "$(windows_path "$scratch/here/target.pdf")"
 check "T: to the other volume" "0:" "$status:$err"
 check "T: to the other volume pages" "$expected_pages" "$(qpdf --show-npages "$scratch/here/target.pdf")"
 for volume in here there; do
     check "temporary files left on $volume" "" "$(temporaries "$scratch/$volume")"
 done
 
-# The target's volume full but for a few KiB, fewer than the merged file needs: the copy beside
-# the target fails part way.
-rm -f "$scratch"/here/temp_*
+# The target's volume full but for a few KiB, fewer than the merged file needs: the temporary
+# file beside the target fails part way.
 cp "$fixtures/$target_file" "$scratch/small/target.pdf"
+cp "$fixtures/$target_file" "$scratch/small/out.pdf"
 dd if=/dev/zero of="$scratch/small/filler" bs=4096 2>/dev/null
 truncate -s -8192 "$scratch/small/filler"
-append "$scratch/here" input.pdf 'S:\target.pdf'
-check "full volume exit" 1 "$status"
-# Wine reports the short write without a disk-full error, so the error number is not compared.
-case $err in
-"Unable to rename file: 'temp_"*".tmp' to 'S:\target.pdf', code: -1"*) ;;
-*) fail "full volume message: '$err'" ;;
-esac
-cmp -s "$fixtures/$target_file" "$scratch/small/target.pdf" || fail "the target changed"
-check "copies left beside the target" "" "$(temporaries "$scratch/small")"
-left=$(temporaries "$scratch/here")
-check "temporary files kept in the current folder" 1 "$(wc -w <<<"$left")"
-if [ -n "$left" ]; then
-    check "the kept temporary file's pages" "$expected_pages" \
-        "$(qpdf --show-npages "$scratch/here/$left" 2>&1)"
-fi
+for form in "--append input.pdf S:\target.pdf" "input.pdf input.pdf S:\out.pdf"; do
+    # shellcheck disable=SC2086 # the form is words
+    append "$scratch/here" $form
+    check "full volume exit ($form)" 1 "$status"
+    # Wine reports the short write without a disk-full error, so the error number is not compared.
+    case $err in
+    "Write error on output file: 'S:\temp_"*".tmp', err no: "*) ;;
+    "Write error on output file: 'S:\out.pdf', err no: "*) ;;
+    *) fail "full volume message ($form): '$err'" ;;
+    esac
+    for name in target out; do
+        cmp -s "$fixtures/$target_file" "$scratch/small/$name.pdf" || fail "$name.pdf changed"
+    done
+    check "temporary files left beside the target ($form)" "" "$(temporaries "$scratch/small")"
+    check "temporary files left in the current folder ($form)" "" "$(temporaries "$scratch/here")"
+done
 
 finish

@@ -83,6 +83,7 @@ void test_registration();
 void test_dispatch_registered();
 void test_calls();
 void test_paths_in_any_script();
+void test_concurrent_appends();
 void test_unregistration();
 
 } // namespace conformance

@@ -70,6 +70,7 @@ int main(int argc, char** argv)
         test_dispatch_registered();
         test_calls();
         test_paths_in_any_script();
+        test_concurrent_appends();
         test_unregistration();
         ok(canUnloadNow() == S_OK, "something still held at the end\n");
     }

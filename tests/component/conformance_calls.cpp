@@ -1,5 +1,5 @@
 // Early-bound calls: arguments to result strings, in-place appends and list
-// files, and paths in any script.
+// files, paths in any script, and appends to one target from two apartments.
 #include "ConformanceSupport.h"
 
 #include <cstdio>
@@ -72,7 +72,8 @@ void test_calls()
     ok(hr == S_OK && result.get() && SysStringLen(result.get()) == 0,
        "in place, append: hr %#lx, result '%s'\n", hr, narrow(result.get()).c_str());
 
-    // A list file through getCorvexFile: its second argument is not used.
+    // A list file through getCorvexFile: its second argument must be empty;
+    // a file named there is refused, not dropped.
     const std::wstring list = work(L"list.txt");
     FILE* file = _wfopen(list.c_str(), L"wb");
     if (file) {
@@ -82,7 +83,17 @@ void test_calls()
     }
     const std::wstring listTarget = work(L"from-list.pdf");
     DeleteFileW(listTarget.c_str());
-    hr = object->getCorvexFile(Bstr(list).get(), Bstr(L"ignored.pdf").get(), Bstr(listTarget).get(),
+    const std::wstring second = corpus(L"gen-pair-word-b.pdf");
+    hr = object->getCorvexFile(Bstr(list).get(), Bstr(second).get(), Bstr(listTarget).get(),
+                               result.out());
+    ok(hr == S_OK && result.get() &&
+           std::wstring(L"A list file takes no second input file: '") + second +
+                   L"'; nothing was written" ==
+               result.get(),
+       "list file with a second input: hr %#lx, result '%s'\n", hr, narrow(result.get()).c_str());
+    ok(GetFileAttributesW(listTarget.c_str()) == INVALID_FILE_ATTRIBUTES,
+       "list file with a second input: the output was written\n");
+    hr = object->getCorvexFile(Bstr(list).get(), Bstr(L"").get(), Bstr(listTarget).get(),
                                result.out());
     ok(hr == S_OK && result.get() && SysStringLen(result.get()) == 0,
        "list file: hr %#lx, result '%s'\n", hr, narrow(result.get()).c_str());
@@ -148,8 +159,8 @@ void test_paths_in_any_script()
          L"Can't open file: '" + missing + L"', err no: 2"},
         {true, greek, L"", inPlace, L""},
         {true, emoji, L"", inPlace, L""},
-        {false, utf8List, L"ignored.pdf", work(L"\u03bb\u03af\u03c3\u03c4\u03b1.pdf"), L""},
-        {false, ansiList, L"ignored.pdf", work(L"from-ansi-list.pdf"), L""},
+        {false, utf8List, L"", work(L"\u03bb\u03af\u03c3\u03c4\u03b1.pdf"), L""},
+        {false, ansiList, L"", work(L"from-ansi-list.pdf"), L""},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         Bstr result;
@@ -165,6 +176,65 @@ void test_paths_in_any_script()
            result.get() && result.get() != sentinel ? utf8(result.get()).c_str() : "");
     }
     object->Release();
+}
+
+namespace {
+
+// One apartment's appends: its own thread, its own object.
+struct Appends
+{
+    std::wstring input, target;
+    int rounds;
+    std::string failure; // the first, reported by the main thread
+};
+
+DWORD WINAPI appendInApartment(void* argument)
+{
+    Appends& job = *static_cast<Appends*>(argument);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IClassFactory* factory = nullptr;
+    ICorvexCom* object = nullptr;
+    if (getClassObject(CLSID_CorvexCom, IID_IClassFactory, reinterpret_cast<void**>(&factory)) ==
+        S_OK) {
+        factory->CreateInstance(nullptr, IID_ICorvexCom, reinterpret_cast<void**>(&object));
+        factory->Release();
+    }
+    if (!object)
+        job.failure = "no object";
+    for (int round = 0; object && round < job.rounds && job.failure.empty(); ++round) {
+        object->put_quiet(1);
+        Bstr result;
+        HRESULT hr = object->getCorvexToFile(Bstr(job.input).get(), Bstr(job.target).get(),
+                                             result.out());
+        if (hr != S_OK || !result.get() || result.get() == sentinel)
+            job.failure = "no result";
+        else if (SysStringLen(result.get()) != 0)
+            job.failure = utf8(result.get());
+    }
+    if (object)
+        object->Release();
+    CoUninitialize();
+    return 0;
+}
+
+} // namespace
+
+// Two apartments append to one target at once: each append waits for the
+// other's and lands (the driver counts the target's pages).
+void test_concurrent_appends()
+{
+    const std::wstring target = work(L"concurrent.pdf");
+    CopyFileW(corpus(L"gen-pair-word-a.pdf").c_str(), target.c_str(), FALSE);
+    Appends jobs[2] = {{corpus(L"lo-writer-trivial.pdf"), target, 3, std::string()},
+                       {corpus(L"lo-writer-trivial.pdf"), target, 3, std::string()}};
+    HANDLE threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = CreateThread(nullptr, 0, appendInApartment, &jobs[i], 0, nullptr);
+    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    for (int i = 0; i < 2; ++i) {
+        CloseHandle(threads[i]);
+        ok(jobs[i].failure.empty(), "apartment %d: %s\n", i, jobs[i].failure.c_str());
+    }
 }
 
 } // namespace conformance

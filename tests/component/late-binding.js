@@ -66,7 +66,7 @@ var fso = new ActiveXObject("Scripting.FileSystemObject");
 var list = fso.CreateTextFile(work + "\\list.txt", true);
 list.Write(tcpdfA + "\r\n" + trivial + "\r\n" + tcpdfB + "\r\n");
 list.Close();
-result = corvex.getCorvexFile(work + "\\list.txt", "ignored.pdf", work + "\\from-list.pdf");
+result = corvex.getCorvexFile(work + "\\list.txt", "", work + "\\from-list.pdf");
 check(result === "", "list file: " + result);
 
 // Paths in any script. The driver made the inputs and the two lists (one in UTF-8 with a
@@ -86,9 +86,9 @@ check(result === "", "in place, append of an emoji name: " + result);
 result = corvex.getCorvexFile(greek + ".pdf", emoji + "-missing.pdf", work + "\\unused.pdf");
 check(result === "Can't open file: '" + emoji + "-missing.pdf', err no: 2",
       "result string with an emoji name: " + result);
-result = corvex.getCorvexFile(work + "\\utf8-list.txt", "ignored.pdf", emoji + "-list.pdf");
+result = corvex.getCorvexFile(work + "\\utf8-list.txt", "", emoji + "-list.pdf");
 check(result === "", "UTF-8 list file: " + result);
-result = corvex.getCorvexFile(work + "\\ansi-list.txt", "ignored.pdf", work + "\\from-ansi-list.pdf");
+result = corvex.getCorvexFile(work + "\\ansi-list.txt", "", work + "\\from-ansi-list.pdf");
 check(result === "", "ANSI list file: " + result);
 
 finish();

@@ -75,7 +75,10 @@ Set fso = CreateObject("Scripting.FileSystemObject")
 Set list = fso.CreateTextFile(work & "\list.txt", True)
 list.Write tcpdfA & vbCrLf & trivial & vbCrLf & tcpdfB & vbCrLf
 list.Close
-result = corvex.getCorvexFile(work & "\list.txt", "ignored.pdf", work & "\from-list.pdf")
+result = corvex.getCorvexFile(work & "\list.txt", tcpdfB, work & "\refused.pdf")
+Check result = "A list file takes no second input file: '" & tcpdfB & "'; nothing was written", _
+    "list file with a second input: " & result
+result = corvex.getCorvexFile(work & "\list.txt", "", work & "\from-list.pdf")
 Check result = "", "list file: " & result
 
 result = corvex.getCorvexToFile(work & "\no-such-list.txt", work & "\unused.pdf")
@@ -99,9 +102,9 @@ Check result = "", "in place, append of an emoji name: " & result
 result = corvex.getCorvexFile(greek & ".pdf", emoji & "-missing.pdf", work & "\unused.pdf")
 Check result = "Can't open file: '" & emoji & "-missing.pdf', err no: 2", _
     "result string with an emoji name: " & result
-result = corvex.getCorvexFile(work & "\utf8-list.txt", "ignored.pdf", emoji & "-list.pdf")
+result = corvex.getCorvexFile(work & "\utf8-list.txt", "", emoji & "-list.pdf")
 Check result = "", "UTF-8 list file: " & result
-result = corvex.getCorvexFile(work & "\ansi-list.txt", "ignored.pdf", work & "\from-ansi-list.pdf")
+result = corvex.getCorvexFile(work & "\ansi-list.txt", "", work & "\from-ansi-list.pdf")
 Check result = "", "ANSI list file: " & result
 
 Finish

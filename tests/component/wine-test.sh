@@ -109,6 +109,8 @@ conformance()
     check_pages "$work/目標-🎯.pdf" 14
     check_pages "$work/λίστα.pdf" 14
     check_pages "$work/from-ansi-list.pdf" 14
+    # Two apartments' appends to one target: 8 pages and six of one.
+    check_pages "$work/concurrent.pdf" 14
 }
 
 clsid='{5B0C7E21-3A94-4D6F-9E12-7C48A1D3F260}'

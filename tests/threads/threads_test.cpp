@@ -107,8 +107,9 @@ TEST_F(Threads, TwoJobsAtOnceGiveTheOutputsOfEachAlone)
     }
 }
 
-// In-place appends of list files in one current folder: both temporary
-// files live there at once, and each target gets its own pages.
+// In-place appends of list files to two targets in one folder: both
+// temporary files live there at once, beside their targets, and each target
+// gets its own pages.
 TEST_F(Threads, TwoInPlaceAppendsInOneFolder)
 {
     std::string listA = dir.file("a.txt"), listB = dir.file("b.txt");
@@ -122,8 +123,6 @@ TEST_F(Threads, TwoInPlaceAppendsInOneFolder)
     jobB.first = listB;
     jobA.output = dir.file("target-a.pdf");
     jobB.output = dir.file("target-b.pdf");
-    WorkingDirectory here(dir.path);
-    ASSERT_TRUE(here.changed);
     std::vector<Job> a = {jobA}, b = {jobB};
     runAlone(a);
     runAlone(b);
@@ -132,6 +131,37 @@ TEST_F(Threads, TwoInPlaceAppendsInOneFolder)
     EXPECT_EQ(b[0].result, "");
     EXPECT_EQ(listFolder(dir.path),
               (std::vector<std::string>{"a.txt", "b.txt", "target-a.pdf", "target-b.pdf"}));
+}
+
+// Appends to one target from two threads (the component's objects in two
+// apartments): the target's lock holds between threads of one process as
+// between processes, so every append lands.
+TEST_F(Threads, TwoAppendsToOneTarget)
+{
+    std::string target = dir.file("target.pdf");
+    std::string input = corpus("lo-writer-trivial.pdf");
+    writeFile(target, readFile(input));
+    std::string results[2];
+    std::vector<std::thread> jobs;
+    for (int n = 0; n < 2; ++n) {
+        jobs.emplace_back([&, n] {
+            for (int round = 0; round < kRounds; ++round) {
+                JobRunner core;
+                core.setQuiet(true);
+                std::string result = core.getCorvexToFile(input, target);
+                if (!result.empty()) {
+                    results[n] = result;
+                }
+            }
+        });
+    }
+    for (std::thread& job : jobs) {
+        job.join();
+    }
+    EXPECT_EQ(results[0], "");
+    EXPECT_EQ(results[1], "");
+    EXPECT_EQ(pageCount(target), (1 + 2 * kRounds) * pageCount(input));
+    EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"target.pdf"});
 }
 
 // A job that fails beside one that succeeds: the failure cleans up its own
