@@ -43,7 +43,8 @@ int moveToNewName(const std::string& from, const std::string& target)
 // has nothing to sync.
 void syncFolder(const std::string& folder)
 {
-    int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor >= 0) {
         FileSystem::syncDescriptor(descriptor);
         ::close(descriptor);
@@ -63,8 +64,8 @@ int FileReplacement::createNew()
     // Readable by its maker only until it takes a target's mode: the target
     // may be private. A file that replaces none gets the mode any new file
     // gets.
-    int opened = ::open(newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                        targetExists ? 0600 : 0666);
+    int opened =
+        ::open(newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, targetExists ? 0600 : 0666);
     if (opened < 0) {
         return errno;
     }
@@ -154,7 +155,8 @@ void FileReplacement::removeAbandoned(const std::string& folder)
             continue;
         }
         std::string path = folder + entry->d_name;
-        int opened = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Open for writing: over NFS a lock asks for it.
+        int opened = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (opened < 0) {
             continue;
         }

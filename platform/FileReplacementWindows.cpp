@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 namespace {
 // The attributes a replaced file keeps. Read-only is not among them: such a
@@ -62,12 +62,12 @@ bool processIsAlive(unsigned long process)
 // The target's owner and, when it does not inherit it from its folder as a
 // new file does, its access list: a private file stays private. What the
 // system does not permit (another user as owner) is left as it is.
-void keepSecurity(const std::wstring& from, const std::wstring& to)
+void keepSecurity(const std::wstring& target, const std::wstring& replacement)
 {
     PSID owner = nullptr;
     PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT,
+    if (GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT,
                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                               nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
         return;
@@ -76,12 +76,12 @@ void keepSecurity(const std::wstring& from, const std::wstring& to)
     DWORD revision = 0;
     if (access != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision) &&
         (control & SE_DACL_PROTECTED) != 0) {
-        SetNamedSecurityInfoW(const_cast<wchar_t*>(to.c_str()), SE_FILE_OBJECT,
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(replacement.c_str()), SE_FILE_OBJECT,
                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, access, nullptr);
     }
     if (owner != nullptr) {
-        SetNamedSecurityInfoW(const_cast<wchar_t*>(to.c_str()), SE_FILE_OBJECT,
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(replacement.c_str()), SE_FILE_OBJECT,
                               OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
     }
     LocalFree(descriptor);

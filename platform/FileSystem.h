@@ -40,11 +40,10 @@ std::string directoryOf(const std::string& path);
 // however they are spelt.
 bool sameFile(const char* first, const char* second);
 
-// True when the open file is a plain file (not a device, pipe or terminal).
-bool isRegularFile(FILE* file);
-
 // Hands what was written to the file (its stdio buffer first) to the disk,
-// so that it survives a power loss. Returns 0, or the C library's error number.
+// so that it survives a power loss: before a file is renamed into place, or
+// once a file written in place is complete. Returns 0, or the C library's
+// error number.
 int syncFile(FILE* file);
 // The same for a descriptor of the C library.
 int syncDescriptor(int descriptor);

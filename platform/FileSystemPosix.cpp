@@ -12,6 +12,12 @@ namespace FileSystem {
 namespace {
 // Links followed before the chain counts as a loop, as the kernel counts them.
 constexpr int MaximumLinks = 40;
+
+bool isRegularFile(FILE* file)
+{
+    struct stat status;
+    return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
 } // namespace
 
 FileFacts factsOf(const std::string& path)
@@ -72,12 +78,6 @@ bool sameFile(const char* first, const char* second)
         return false;
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool isRegularFile(FILE* file)
-{
-    struct stat status;
-    return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 int syncDescriptor(int descriptor)

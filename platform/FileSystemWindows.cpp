@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <io.h>
-#include <sys/stat.h>
 #include <vector>
 
 #define WIN32_LEAN_AND_MEAN
@@ -131,12 +130,6 @@ bool sameFile(const char* first, const char* second)
     }
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
-
-bool isRegularFile(FILE* file)
-{
-    struct _stat64 status;
-    return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
 int syncDescriptor(int descriptor)

@@ -28,6 +28,18 @@ bool stillNames(const std::string& path, int descriptor)
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+// Over NFS a lock is one of fcntl's, which asks for a file open for
+// writing: the target is opened so (nothing is written) only there.
+int openLockedForWriting(const std::string& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor >= 0 && lockWaiting(descriptor) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 bool isMissing(const std::string& path)
 {
     struct stat status;
@@ -49,8 +61,8 @@ void TargetLock::acquire(const std::string& path)
         if (missing) {
             // Jobs that would each make the target wait on its folder.
             std::string folder = FileSystem::directoryOf(target);
-            descriptor = ::open(folder.empty() ? "." : folder.c_str(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            descriptor =
+                ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (descriptor < 0) {
                 return;
             }
@@ -62,8 +74,12 @@ void TargetLock::acquire(const std::string& path)
             }
         }
         if (lockWaiting(descriptor) != 0) {
+            bool overNfs = errno == EBADF && !missing;
             ::close(descriptor);
-            return;
+            descriptor = overNfs ? openLockedForWriting(target) : -1;
+            if (descriptor < 0) {
+                return;
+            }
         }
         // While this job waited, the one before may have replaced the target
         // or made it: then the lock to take is that of the file there now.

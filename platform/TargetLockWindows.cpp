@@ -10,7 +10,6 @@
 #include "FileSystem.h"
 #include "Utf8Paths.h"
 
-#include <cstdio>
 #include <vector>
 
 #define WIN32_LEAN_AND_MEAN
@@ -30,10 +29,12 @@ std::wstring canonicalPath(const std::string& path)
         return std::wstring();
     }
     std::vector<wchar_t> full(MAX_PATH);
-    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
         full.resize(length + 1);
-        length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
     std::wstring canonical = length > 0 ? std::wstring(full.data(), length) : wide;
     // The folder's own spelling (short names and case as stored), the name kept.
@@ -41,13 +42,13 @@ std::wstring canonicalPath(const std::string& path)
     if (separator != std::wstring::npos) {
         std::wstring folder = canonical.substr(0, separator + 1);
         HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             std::vector<wchar_t> named(MAX_PATH);
-            DWORD got = GetFinalPathNameByHandleW(handle, named.data(),
-                                                  static_cast<DWORD>(named.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            DWORD got =
+                GetFinalPathNameByHandleW(handle, named.data(), static_cast<DWORD>(named.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
             if (got >= named.size()) {
                 named.resize(got + 1);
                 got = GetFinalPathNameByHandleW(handle, named.data(),
@@ -56,7 +57,8 @@ std::wstring canonicalPath(const std::string& path)
             }
             CloseHandle(handle);
             if (got > 0 && got < named.size()) {
-                canonical = std::wstring(named.data(), got) + L"\\" + canonical.substr(separator + 1);
+                canonical =
+                    std::wstring(named.data(), got) + L"\\" + canonical.substr(separator + 1);
             }
         }
     }
@@ -80,8 +82,10 @@ std::wstring mutexName(const std::wstring& path)
             hash *= 1099511628211ULL;
         }
     }
-    wchar_t name[64];
-    std::swprintf(name, sizeof name / sizeof name[0], L"Global\\corvex-target-%016llx", hash);
+    std::wstring name = L"Global\\corvex-target-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name += L"0123456789abcdef"[(hash >> shift) & 0xf];
+    }
     return name;
 }
 } // namespace
@@ -126,6 +130,4 @@ void TargetLock::release()
 
 // The lock is the path's, not the file's: the file that took the target's
 // place is under it already. FileReplacement does not call this on Windows.
-void TargetLock::holdReplacement(int)
-{
-}
+void TargetLock::holdReplacement(int) {}

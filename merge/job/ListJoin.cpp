@@ -79,8 +79,8 @@ void ListJoin::updateWrittenInput()
 {
     std::vector<int32_t> numbers;
     if (!state.started) {
-        state.written.openWritten(output.writtenPath(), state.root, state.rootGeneration, state.info,
-                                  state.infoGeneration);
+        state.written.openWritten(output.writtenPath(), state.root, state.rootGeneration,
+                                  state.info, state.infoGeneration);
         state.duplicates->readWrittenFrom(state.written);
         for (size_t n = 0; n < state.output.count(); ++n) {
             numbers.push_back(static_cast<int32_t>(n));

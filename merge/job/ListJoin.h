@@ -39,8 +39,7 @@ public:
     // target must exist (a missing one is made by the list's first file,
     // copied as the file-by-file join does). lock: the target's, held by the
     // caller for the whole list; it holds on to the file that replaces it.
-    ListJoin(const std::string& target, const std::string& password, bool quiet,
-             TargetLock* lock);
+    ListJoin(const std::string& target, const std::string& password, bool quiet, TargetLock* lock);
     ~ListJoin();
     ListJoin(const ListJoin&) = delete;
     ListJoin& operator=(const ListJoin&) = delete;

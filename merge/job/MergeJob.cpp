@@ -146,8 +146,8 @@ void MergeJob::printAppending()
                                             request.first.c_str()));
     } else {
         console.printProgress(formatMessage(MergeMessages::FirstAndFile, request.first.c_str()));
-        console.printProgress(
-            formatMessage(MergeMessages::ToOutputFile, request.second.c_str(), request.output.c_str()));
+        console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
+                                            request.output.c_str()));
     }
     for (const MergeInput* input : {&first, &second}) {
         if (input->wasRepaired()) {

@@ -34,8 +34,7 @@ bool PairJoin::appendFiles(const MergeRequest& request, TargetLock* lock)
         }
     }
 
-    OutputTarget output(request.isInPlace() ? request.first : request.output,
-                        request.isInPlace());
+    OutputTarget output(request.isInPlace() ? request.first : request.output, request.isInPlace());
     runJob(request, output);
     if (!output.replaceTarget(console, lock)) {
         return false;

@@ -204,8 +204,8 @@ DWORD WINAPI appendInApartment(void* argument)
     for (int round = 0; object && round < job.rounds && job.failure.empty(); ++round) {
         object->put_quiet(1);
         Bstr result;
-        HRESULT hr = object->getCorvexToFile(Bstr(job.input).get(), Bstr(job.target).get(),
-                                             result.out());
+        HRESULT hr =
+            object->getCorvexToFile(Bstr(job.input).get(), Bstr(job.target).get(), result.out());
         if (hr != S_OK || !result.get() || result.get() == sentinel)
             job.failure = "no result";
         else if (SysStringLen(result.get()) != 0)

@@ -88,8 +88,7 @@ protected:
         return result;
     }
 
-    std::string join(const std::string& first, const std::string& second,
-                     const std::string& output)
+    std::string join(const std::string& first, const std::string& second, const std::string& output)
     {
         JobRunner core;
         core.setQuiet(true);

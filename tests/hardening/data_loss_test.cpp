@@ -313,8 +313,8 @@ TEST_F(DataLoss, FailedJoinKeepsTheOutput)
         {"rename fails", Operation::Rename, "/out.pdf", EIO, second,
          "Unable to rename file: '" + dir.path + "/temp_%s.tmp' to '" + output +
              "', code: -1\nrename error: '" + output + "', 5"},
-        {"second input refused before the output is made", Operation::Write, "", 0,
-         unrepairable(), "PDF file was damaged"},
+        {"second input refused before the output is made", Operation::Write, "", 0, unrepairable(),
+         "PDF file was damaged"},
     };
     for (const Case& c : cases) {
         for (bool existing : {true, false}) {

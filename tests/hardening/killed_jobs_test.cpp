@@ -57,8 +57,8 @@ TEST_F(KilledJobs, LeaveTheNamedFileWholeAndTheirTemporaryFileForTheNextJob)
         std::function<std::string()> job;
         int pages; // of the finished file
     } forms[] = {
-        {"join into an existing OUTPUT", output, false,
-         [&] { return join(big, second, output); }, 2},
+        {"join into an existing OUTPUT", output, false, [&] { return join(big, second, output); },
+         2},
         {"in-place append", target, false, [&] { return append(big); }, 2},
         {"list appended in place", target, false, [&] { return append(list); }, 3},
         {"copy that makes a missing target", target, true, [&] { return append(big); }, 1},

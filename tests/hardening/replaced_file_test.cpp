@@ -53,7 +53,8 @@ TEST_F(ReplacedFile, KeepsModeAndOwner)
             if (root) {
                 ASSERT_EQ(::chown(path.c_str(), kNobody, kNoGroup), 0);
             }
-            std::string where = "mode " + std::to_string(mode) + (inPlace ? " in place" : " OUTPUT");
+            std::string where =
+                "mode " + std::to_string(mode) + (inPlace ? " in place" : " OUTPUT");
             EXPECT_EQ(replace(path, inPlace), "") << where;
             expectMerged(path, 2, where);
             struct stat status = statusOf(path);
