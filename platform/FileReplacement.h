@@ -36,9 +36,8 @@ public:
     // (path() then names the last name tried).
     int create(const std::string& target);
     bool isCreated() const { return made; }
-    // The new file's path, and that of the file it replaces (links followed).
+    // The new file's path.
     const std::string& path() const { return newPath; }
-    const std::string& targetPath() const { return target; }
 
     // A stream that writes the new file from its start, owned by the caller,
     // who closes it before replace. Null with errno set when it cannot be made.
@@ -69,7 +68,7 @@ private:
     static bool madeBy(const std::string& name, unsigned long& process);
     static unsigned long processNumber();
 
-    std::string target;
+    std::string target; // the file replaced, links followed
     std::string newPath;
     int descriptor = -1; // the C library's descriptor of the new file
     bool made = false;   // the new file is this object's to remove

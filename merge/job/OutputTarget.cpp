@@ -14,14 +14,21 @@ FileHandle OutputTarget::open()
     if (!inPlace) {
         return openOutput();
     }
+    FileHandle file = openReplacement(MergeMessages::TemporaryFileError, true);
+    reportedPath = replacement.path();
+    return file;
+}
+
+FileHandle OutputTarget::openReplacement(const char* failure, bool namingTheTemporary)
+{
     int error = replacement.create(target);
     FileHandle file(error == 0 ? replacement.openStream() : nullptr);
     if (!file) {
         error = error != 0 ? error : errno;
-        throw CPdfException(
-            formatMessage(MergeMessages::TemporaryFileError, replacement.path().c_str(), error));
+        std::string named = namingTheTemporary ? replacement.path() : target;
+        replacement.discard();
+        throw CPdfException(formatMessage(failure, named.c_str(), error));
     }
-    reportedPath = replacement.path();
     return file;
 }
 
@@ -46,14 +53,7 @@ FileHandle OutputTarget::openOutput()
     if (facts.links > 1) {
         throw CPdfException(formatMessage(MergeMessages::HardLinkedFile, target.c_str()));
     }
-    int error = replacement.create(target);
-    FileHandle file(error == 0 ? replacement.openStream() : nullptr);
-    if (!file) {
-        error = error != 0 ? error : errno;
-        replacement.discard();
-        throw CPdfException(formatMessage(MergeMessages::FileOutputError, target.c_str(), error));
-    }
-    return file;
+    return openReplacement(MergeMessages::FileOutputError, false);
 }
 
 bool OutputTarget::replaceTarget(JobConsole& console, TargetLock* lock)

@@ -46,6 +46,9 @@ public:
 
 private:
     FileHandle openOutput();
+    // The new file beside the target, opened; when it cannot be made, throws
+    // failure (a format) with the temporary file's name or the target's.
+    FileHandle openReplacement(const char* failure, bool namingTheTemporary);
 
     std::string target;
     bool inPlace;
