@@ -78,6 +78,24 @@ wait
 check "appends at once" "5::::" \
     "$(pages shared.pdf):$(cat shared-1.txt):$(cat shared-2.txt):$(cat shared-3.txt):$(cat shared-4.txt)"
 
+# A target that replacing would change beyond its content is refused, untouched: one with
+# other hard links (they would keep the old file), and a read-only one, which on POSIX systems
+# root may write all the same (under a runner such as Wine, a Windows program refuses it).
+cp a.pdf linked.pdf
+ln linked.pdf other-name.pdf
+run --quiet --append b.pdf linked.pdf
+check "hard-linked target" \
+    "1:File has other hard links, which replacing it would split: 'linked.pdf'; nothing was written:1" \
+    "$status:$err:$(pages other-name.pdf)"
+if [ "$(id -u)" != 0 ] || [ ${#runner[@]} -gt 0 ]; then
+    cp a.pdf read-only.pdf
+    chmod 444 read-only.pdf
+    run --quiet --append b.pdf read-only.pdf
+    check "read-only target" \
+        "1:Unable to remove file: 'read-only.pdf', code: -1 - The path specifies a read-only file.:1" \
+        "$status:$err:$(pages read-only.pdf)"
+fi
+
 printf 'a.pdf\r\nb.pdf\r\nc.pdf\r\n' > list.txt
 run --quiet list.txt "" listed.pdf
 check "list exit" 0 "$status"
