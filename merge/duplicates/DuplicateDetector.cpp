@@ -94,6 +94,17 @@ void DuplicateDetector::matchDuplicates(MergeInput& secondInput, Renumbering& se
     if (q > 0 && q < secondInput.count()) {
         secondNumbering.replacements[q] = ObjectReplacement{q, false};
     }
+    shared = Shared();
+    for (int32_t n = 1; n < secondInput.count(); ++n) {
+        if (secondNumbering.isReplaced(n)) {
+            const Summary& summary = summaries[n];
+            ++shared.objects;
+            shared.bytes += summary.tail.length;
+            for (uint32_t r = 0; r < summary.referenceCount; ++r) {
+                shared.bytes += summaryReferences[summary.firstReference + r].segment.length;
+            }
+        }
+    }
     releaseExaminations();
 }
 

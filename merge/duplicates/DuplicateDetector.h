@@ -59,6 +59,16 @@ public:
     void matchDuplicates(MergeInput& second, Renumbering& numbering, JobConsole& console,
                          SecondInputWatcher* watcher = nullptr);
 
+    // What the last matchDuplicates left out: the second-input objects that
+    // stand replaced, and the bytes of their texts after the header
+    // (reference numbers aside), which the output does not hold again.
+    struct Shared
+    {
+        int64_t objects = 0;
+        uint64_t bytes = 0;
+    };
+    const Shared& lastShared() const { return shared; }
+
 private:
     // What the comparison needs of one second-input object, taken in one
     // sweep over the input so that no object is read twice while the
@@ -138,6 +148,7 @@ private:
     std::vector<int32_t> failedAt[2];
     std::vector<uint8_t> everFailed;
     int32_t failureEpoch = 0;
+    Shared shared;
 };
 
 #endif

@@ -54,6 +54,7 @@ int32_t MergeInput::encryptionDictionaryNumber() const
 
 void MergeInput::close()
 {
+    overlay.reset();
     reader.close();
     table = nullptr;
     outlineFound = false;
@@ -64,7 +65,8 @@ void MergeInput::close()
 
 int32_t MergeInput::entryGeneration(int32_t n) const
 {
-    if (n < 0 || n >= count() || entry(n).kind == XrefEntryKind::Compressed) {
+    if (n < 0 || n >= count() || entry(n).kind == XrefEntryKind::Compressed ||
+        (overlay && overlay->isAdded(n))) {
         return 0;
     }
     return entry(n).generation;
@@ -74,6 +76,10 @@ void MergeInput::fetch(int32_t n, PdfObject& out)
 {
     if (n <= 0 || n >= count()) {
         out.setNull();
+        return;
+    }
+    if (overlay && overlay->kindOf(n) != InputOverlay::Kind::AsInFile) {
+        fetchOverlaid(n, out);
         return;
     }
     table->fetch(n, entryGeneration(n), out);

@@ -4,11 +4,14 @@
 // answers what the copy asks of every object: where its text starts and ends,
 // and the text itself (MergeInput_text.cpp), also for objects kept in
 // object streams; the text of an encrypted input's object comes decrypted
-// (MergeInput_decryption.cpp).
+// (MergeInput_decryption.cpp). An input may be seen through an overlay
+// (InputOverlay, MergeInput_overlay.cpp) that leaves objects out, replaces,
+// edits or adds some: everything here then answers as the overlay has it.
 #ifndef CORVEX_MERGE_IO_MERGEINPUT_H
 #define CORVEX_MERGE_IO_MERGEINPUT_H
 
 #include "InputSource.h"
+#include "io/InputOverlay.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "XrefTable.h"
@@ -16,6 +19,7 @@
 #include "text/TextEdit.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,9 +63,17 @@ public:
     // Whether the reader rebuilt the cross-reference table from a scan of
     // the file, its own being damaged.
     bool wasRepaired() const { return !reader.repairReason().empty(); }
-    // Entries of the cross-reference table, object 0 included.
-    int32_t count() const { return static_cast<int32_t>(table->entries().size()); }
-    const XrefEntry& entry(int32_t n) const { return table->entries()[n]; }
+    // Whether its objects come decrypted from an encrypted file.
+    bool isEncrypted() const { return table->decryption() != nullptr; }
+    // Entries of the cross-reference table, object 0 included (and the
+    // objects an overlay adds after them).
+    int32_t count() const
+    {
+        return overlay ? overlay->count() : static_cast<int32_t>(table->entries().size());
+    }
+    // An object an overlay leaves out is a free entry; one it adds, an
+    // in-use entry at offset 0.
+    const XrefEntry& entry(int32_t n) const;
     bool isFree(int32_t n) const { return entry(n).kind == XrefEntryKind::Free; }
     // The generation a reference to n carries: 0 in an object stream (or
     // beyond the table), the entry's own otherwise.
@@ -104,11 +116,25 @@ public:
     bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr,
                         StreamData streamData = StreamData::InMemory);
 
+    // Shows the input through overlay from now on (until it is closed):
+    // the parts found from its catalog are found again.
+    void setOverlay(std::unique_ptr<InputOverlay> overlay);
+    bool hasOverlay() const { return overlay != nullptr; }
+
+    // What the reader's own parser makes of text[begin, end): a string token
+    // gives its bytes, a dictionary's text its dictionary.
+    static PdfObject parseText(const uint8_t* text, size_t begin, size_t end, XrefTable* resolver);
+
     // The first bytes of the file from position on (for the header).
     std::string readBytes(uint64_t position, size_t count);
     uint64_t fileSize() { return reader.source().size(); }
 
 private:
+    bool readOwnText(int32_t n, ObjectText& text, const BodyLengths* neededBodies,
+                     StreamData streamData);
+    // MergeInput_overlay.cpp
+    bool readOverlaidText(int32_t n, ObjectText& text, StreamData streamData);
+    void fetchOverlaid(int32_t n, PdfObject& out);
     bool readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
                        const BodyLengths* neededBodies, StreamData streamData);
     bool readHead(int32_t n, uint64_t position, uint64_t limit, ObjectText& text);
@@ -139,6 +165,7 @@ private:
     OutlineEnds outline;
     int32_t pagesRootNumber = 0;
     int64_t knownPageCount = -1; // -1: read from the page tree root
+    std::unique_ptr<InputOverlay> overlay;
 };
 
 #endif

@@ -33,15 +33,6 @@ namespace {
 constexpr char kEndstream[] = "endstream";
 constexpr size_t kEndstreamLength = sizeof kEndstream - 1;
 
-// What the reader's own parser makes of text[begin, end): a string token
-// gives its bytes, a dictionary's text its dictionary.
-PdfObject parseText(const uint8_t* text, size_t begin, size_t end, XrefTable* resolver)
-{
-    PdfParser parser(resolver, new ByteSliceStream(text + begin, text + end));
-    PdfObject object;
-    parser.getObject(object);
-    return object;
-}
 
 bool hasType(const ObjectText& text, const char* name)
 {
@@ -150,7 +141,7 @@ private:
             }
         }
         if (contents != NotFound && mayBeSignature) {
-            PdfObject parsed = parseText(text, open, token.end, nullptr);
+            PdfObject parsed = MergeInput::parseText(text, open, token.end, nullptr);
             if (parsed.kind == PdfObjectKind::Dictionary &&
                 DocumentDecryption::isSignatureDictionary(*parsed.value.dictionary)) {
                 strings.erase(strings.begin() + static_cast<std::ptrdiff_t>(contents));
@@ -209,28 +200,16 @@ void removeCryptFilter(const ObjectText& text, size_t headEnd, std::vector<TextE
     }
 }
 
-// text with the edits made, in order; one that overlaps an earlier one is
-// left out: it lies in bytes removed.
-std::string editedText(const std::string& text, std::vector<TextEdit>& edits)
-{
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
-    std::string out;
-    out.reserve(text.size());
-    size_t cursor = 0;
-    for (const TextEdit& edit : edits) {
-        if (edit.begin < cursor) {
-            continue;
-        }
-        out.append(text, cursor, edit.begin - cursor);
-        out += edit.replacement;
-        cursor = edit.end;
-    }
-    out.append(text, cursor, std::string::npos);
-    return out;
-}
-
 } // namespace
+
+// A string token gives its bytes, a dictionary's text its dictionary.
+PdfObject MergeInput::parseText(const uint8_t* text, size_t begin, size_t end, XrefTable* resolver)
+{
+    PdfParser parser(resolver, new ByteSliceStream(text + begin, text + end));
+    PdfObject object;
+    parser.getObject(object);
+    return object;
+}
 
 bool MergeInput::decryptText(ObjectText& text)
 {
@@ -269,7 +248,7 @@ bool MergeInput::decryptStrings(const DocumentDecryption& decryption, const Obje
         return false;
     }
     for (const Token& token : strings.strings) {
-        PdfObject string = parseText(bytes, token.begin, token.end, nullptr);
+        PdfObject string = MergeInput::parseText(bytes, token.begin, token.end, nullptr);
         std::string clear;
         if (!decryption.decryptString(text.header.number, text.header.generation, string.text(),
                                       clear)) {
@@ -330,7 +309,7 @@ bool MergeInput::decryptStream(const DocumentDecryption& decryption, ObjectText&
     if (dataEnd == NotFound) {
         return false;
     }
-    PdfObject dictionary = parseText(bytes, text.header.objEnd, head.streamBegin, table);
+    PdfObject dictionary = MergeInput::parseText(bytes, text.header.objEnd, head.streamBegin, table);
     if (dictionary.kind != PdfObjectKind::Dictionary) {
         return false;
     }

@@ -32,6 +32,15 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
     if (n <= 0 || n >= count()) {
         return false;
     }
+    if (overlay && overlay->kindOf(n) != InputOverlay::Kind::AsInFile) {
+        return readOverlaidText(n, text, streamData);
+    }
+    return readOwnText(n, text, neededBodies, streamData);
+}
+
+bool MergeInput::readOwnText(int32_t n, ObjectText& text, const BodyLengths* neededBodies,
+                             StreamData streamData)
+{
     const XrefEntry& found = entry(n);
     try {
         if (found.kind == XrefEntryKind::Compressed) {

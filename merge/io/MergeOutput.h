@@ -94,6 +94,8 @@ public:
     // writeHeader would make it for the output so far and second.
     void raiseVersionFor(MergeInput& second);
     const std::string& path() const { return file.path(); }
+    // Whether writing the file has failed: no later join can use it.
+    bool failed() const { return file.hasFailed(); }
 
 private:
     // The current position, which an entry is to hold.

@@ -28,6 +28,7 @@ void OutputFile::adopt(FILE* opened, const std::string& path)
     filePath = path;
     written = 0;
     endsInHole = false;
+    failure = false;
     buffer.clear();
     buffer.reserve(BufferSize);
     // Our own buffer does the collecting; a second one in stdio would only copy.
@@ -36,6 +37,7 @@ void OutputFile::adopt(FILE* opened, const std::string& path)
 
 void OutputFile::fail(int errorNumber)
 {
+    failure = true;
     abandon();
     throw CPdfException(
         formatMessage(MergeMessages::OutputWriteError, filePath.c_str(), errorNumber));

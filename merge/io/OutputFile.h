@@ -21,6 +21,8 @@ public:
     void adopt(FILE* opened, const std::string& path);
     bool isOpen() const { return file != nullptr; }
     const std::string& path() const { return filePath; }
+    // Whether a write, flush or close has failed (the file is unusable).
+    bool hasFailed() const { return failure; }
 
     void write(const void* bytes, size_t count);
     void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
@@ -64,6 +66,7 @@ private:
     uint64_t written = 0;
     // The file ends in a hole: its size is set when it is closed.
     bool endsInHole = false;
+    bool failure = false;
 };
 
 #endif

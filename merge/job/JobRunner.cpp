@@ -117,3 +117,20 @@ std::string JobRunner::appendList(const std::string& list, const std::string& ta
     }
     return join ? join->finish() : std::string();
 }
+
+JoinOutcome JobRunner::joinInputs(const JoinRequest& request)
+{
+    try {
+        return InputsJoin(request).run();
+    } catch (const CPdfException& failure) {
+        JoinOutcome outcome;
+        outcome.status = JoinOutcome::Status::Failed;
+        outcome.message = failure.message();
+        return outcome;
+    } catch (...) {
+        JoinOutcome outcome;
+        outcome.status = JoinOutcome::Status::Failed;
+        outcome.message = MergeMessages::UnexpectedException;
+        return outcome;
+    }
+}

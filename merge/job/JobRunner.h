@@ -6,6 +6,8 @@
 #ifndef CORVEX_MERGE_JOB_JOBRUNNER_H
 #define CORVEX_MERGE_JOB_JOBRUNNER_H
 
+#include "job/InputsJoin.h"
+#include "job/JoinRequest.h"
 #include "job/MergeRequest.h"
 
 #include <string>
@@ -27,6 +29,11 @@ public:
     // A job on a target waits while another job appends to it (TargetLock),
     // then appends to that job's result.
     std::string getCorvexToFile(const std::string& input, const std::string& target);
+
+    // Many inputs, each with an optional page range, joined into a new
+    // output in one pass (InputsJoin); never throws. The request's own
+    // quiet and password hold for it.
+    JoinOutcome joinInputs(const JoinRequest& request);
 
     // Later jobs print no progress or success text.
     void setQuiet(bool value) { quiet = value; }

@@ -3,6 +3,7 @@
 #include "CPdfException.h"
 #include "FormatMessage.h"
 #include "job/InPlaceTarget.h"
+#include "job/JobProgress.h"
 #include "job/MergeJob.h"
 #include "job/MergeRequest.h"
 #include "messages/JobConsole.h"
@@ -17,6 +18,13 @@ ListJoin::ListJoin(const std::string& target, const std::string& password, bool 
 {
 }
 
+ListJoin::ListJoin(const std::string& output, const std::string& password, bool quiet,
+                   NewOutput form)
+    : target(output), password(password), quiet(quiet), lock(nullptr), output(output, false),
+      newOutput(true), goesOn(form == NewOutput::WithoutFailingFiles)
+{
+}
+
 ListJoin::~ListJoin()
 {
     if (!finished) {
@@ -26,17 +34,64 @@ ListJoin::~ListJoin()
 
 std::string ListJoin::append(const std::string& input)
 {
+    return append(input, InputShape(), nullptr);
+}
+
+std::string ListJoin::append(const std::string& input, const InputShape& shape,
+                             InputReport* report)
+{
     JobConsole console(quiet);
+    if (progress != nullptr) {
+        console.setTicker([this] { tellProgress(); });
+    }
+    MergeRequest request = MergeRequest::inPlace(input, target);
+    request.password = password;
+    request.shape = shape;
     std::string failure;
     try {
-        joinFile(input, console);
+        joinFile(request, console, report);
     } catch (const CPdfException& error) {
         failure = error.message();
     } catch (...) {
         failure = MergeMessages::UnexpectedException;
     }
+    ++inputsDone;
+    tellProgress();
     if (failure.empty()) {
         console.printProgress(MergeMessages::Done);
+        return failure;
+    }
+    return failed(failure);
+}
+
+void ListJoin::setProgress(JobProgress* listener, size_t inputs)
+{
+    progress = listener;
+    inputCount = inputs;
+}
+
+void ListJoin::tellProgress()
+{
+    if (progress != nullptr) {
+        progress->update(ProgressState{inputsDone, inputCount, state.pageCount,
+                                       state.output.position()});
+    }
+}
+
+// A failed file's join is cut off again; then the list is finished, given
+// up, or goes on without it.
+std::string ListJoin::failed(const std::string& failure)
+{
+    if (newOutput) {
+        // The output's own failures (a write error, a full disk) end any list.
+        if (goesOn && !state.output.failed()) {
+            try {
+                state.output.undoStep();
+                return failure;
+            } catch (...) {
+            }
+        }
+        discard();
         return failure;
     }
     if (!state.started) {
@@ -54,20 +109,25 @@ std::string ListJoin::append(const std::string& input)
     return problem.empty() ? failure : problem;
 }
 
-void ListJoin::joinFile(const std::string& input, JobConsole& console)
+void ListJoin::joinFile(const MergeRequest& request, JobConsole& console, InputReport* report)
 {
     if (!opened) {
-        InPlaceTarget::checkReplaceable(target);
+        if (!newOutput) {
+            InPlaceTarget::checkReplaceable(target);
+        }
         FileHandle file = output.open();
         opened = true;
         state.output.begin(file.release(), output.path());
     }
-    MergeRequest request = MergeRequest::inPlace(input, target);
-    request.password = password;
     state.output.beginStep();
     {
         MergeJob job(request, console, state);
-        job.runListStep();
+        job.reportTo(report);
+        if (newOutput && !state.started) {
+            job.runListStart();
+        } else {
+            job.runListStep();
+        }
     }
     state.output.endStep();
     updateWrittenInput();

@@ -22,16 +22,27 @@
 // leaves it; when the list's first file fails, the target stays untouched.
 // The output is a new file beside the target (OutputTarget), so that a list
 // killed part way leaves the target as it was.
+//
+// A list may also make a new output of its files (the many inputs of the
+// command line): its first file then starts the output, written alone, and
+// each later file is joined to the output so far as above. Such a list is
+// written whole or not at all: a file that fails ends it with nothing
+// written, unless the list goes on without the files that fail (each one's
+// join is cut off again, as if it had not been asked for).
 #ifndef CORVEX_MERGE_JOB_LISTJOIN_H
 #define CORVEX_MERGE_JOB_LISTJOIN_H
 
 #include "job/ListJoinState.h"
+#include "job/MergeRequest.h"
 #include "job/OutputTarget.h"
+#include "parts/InputShape.h"
 
 #include <string>
 
 class JobConsole;
+class JobProgress;
 class TargetLock;
+struct InputReport;
 
 class ListJoin
 {
@@ -40,6 +51,15 @@ public:
     // copied as the file-by-file join does). lock: the target's, held by the
     // caller for the whole list; it holds on to the file that replaces it.
     ListJoin(const std::string& target, const std::string& password, bool quiet, TargetLock* lock);
+    // A list whose first file starts a new output, which replaces output
+    // (if there is one) when the list is finished.
+    enum class NewOutput
+    {
+        WholeOrNothing,
+        WithoutFailingFiles,
+    };
+    ListJoin(const std::string& output, const std::string& password, bool quiet,
+             NewOutput form);
     ~ListJoin();
     ListJoin(const ListJoin&) = delete;
     ListJoin& operator=(const ListJoin&) = delete;
@@ -47,12 +67,22 @@ public:
     // Appends input after the files before: "" when it is joined; otherwise
     // the failure's text, and the list is finished (see above).
     std::string append(const std::string& input);
+    // The same with the input taken as shape asks, what was done to it told
+    // in report (when not null).
+    std::string append(const std::string& input, const InputShape& shape, InputReport* report);
+    // After a failed append: whether the list went on without the file.
+    bool wentOn() const { return !finished; }
+    // Tells progress (when not null) of each file's join; inputs: all the
+    // files the list is to join.
+    void setProgress(JobProgress* listener, size_t inputs);
     // After the last file: the pages root and the frame written, the target
     // replaced. "" when done, else the problem's text.
     std::string finish();
 
 private:
-    void joinFile(const std::string& input, JobConsole& console);
+    void joinFile(const MergeRequest& request, JobConsole& console, InputReport* report);
+    std::string failed(const std::string& failure);
+    void tellProgress();
     void updateWrittenInput();
     void writeFrame();
     void discard();
@@ -64,6 +94,11 @@ private:
     OutputTarget output;
     bool opened = false; // the output is made
     bool finished = false;
+    bool newOutput = false;
+    bool goesOn = false; // without the files that fail
+    JobProgress* progress = nullptr;
+    size_t inputCount = 0;
+    size_t inputsDone = 0;
     ListJoinState state;
 };
 

@@ -8,6 +8,7 @@
 #include "job/OutputTarget.h"
 #include "messages/JobConsole.h"
 #include "messages/MergeMessages.h"
+#include "parts/InputShaping.h"
 #include "parts/OutlineJoin.h"
 
 #include <cstdint>
@@ -70,7 +71,7 @@ void MergeJob::runListStep()
     if (!continuing) {
         first.open(request.first, request.password);
     }
-    second.open(request.second, request.password);
+    openShaped(second);
     printAppending();
     console.printProgress(MergeMessages::Processing);
 
@@ -94,19 +95,55 @@ void MergeJob::runListStep()
     PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
     if (!continuing) {
         pageTree.writeJoinedRoot(pagesRoot, first, {kid}, output);
-        list->pageCount = first.pageCount();
-        list->root = first.rootNumber();
-        list->rootGeneration = first.rootGeneration();
-        list->info = first.infoNumber();
-        list->infoGeneration = first.infoGeneration();
     }
     documentParts.writeJoinedParts(*numbering, output);
+    fillReport(second);
 
     // The list's state changes only once the join is through.
     if (continuing) {
         list->laterKids.push_back(kid);
+    } else {
+        list->pageCount = first.pageCount();
     }
-    list->pageCount += kid.pageCount;
+    keepListState(kid.pageCount);
+}
+
+void MergeJob::runListStart()
+{
+    openShaped(first);
+    console.printProgress(MergeMessages::AppendingFile);
+    console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
+                                        request.first.c_str()));
+    if (first.wasRepaired()) {
+        console.printProgress(formatMessage(MergeMessages::RepairedFile, first.path().c_str()));
+    }
+    console.printProgress(MergeMessages::Processing);
+    if (first.count() < 1) {
+        throw CPdfException(formatMessage(MergeMessages::NoPageTree, first.path().c_str()));
+    }
+    output.startTable(static_cast<size_t>(first.count()));
+    list->duplicates = std::make_unique<DuplicateDetector>(first);
+    duplicates = list->duplicates.get();
+    pageTree.findFirstRoot(first);
+    output.writeHeader(first, first);
+    ObjectText pagesRoot;
+    writeFirstInput(pagesRoot);
+    pageTree.writeJoinedRoot(pagesRoot, first, {}, output);
+    fillReport(first);
+    list->pageCount = 0;
+    keepListState(first.pageCount());
+}
+
+// What the next file's join takes over from this one: the output's catalog,
+// Info and pages root, its page count, and the objects this join added,
+// which the next records as written.
+void MergeJob::keepListState(int64_t addedPages)
+{
+    list->root = first.rootNumber();
+    list->rootGeneration = first.rootGeneration();
+    list->info = first.infoNumber();
+    list->infoGeneration = first.infoGeneration();
+    list->pageCount += addedPages;
     list->pageTree = pageTree;
     list->toRecord.clear();
     for (int32_t n : output.stepNumbers()) {
@@ -114,6 +151,36 @@ void MergeJob::runListStep()
             list->toRecord.push_back(n);
         }
     }
+}
+
+// Opens the input that request.second names, shaped as the request asks.
+void MergeJob::openShaped(MergeInput& input)
+{
+    input.open(request.second, request.password);
+    if (request.shape.active()) {
+        ShapeReport ignored;
+        shapeInput(input, request.shape, report != nullptr ? report->shape : ignored);
+    }
+}
+
+void MergeJob::fillReport(MergeInput& input)
+{
+    if (report == nullptr) {
+        return;
+    }
+    report->pages = input.pageCount();
+    report->repaired = input.wasRepaired();
+    report->decrypted = input.isEncrypted();
+    if (&input == &second) {
+        for (const DocumentPartsJoin::Rename& rename : documentParts.renames()) {
+            report->renamed.push_back(InputReport::Rename{rename.kind, rename.from, rename.to});
+        }
+        report->partsLeftOut = documentParts.partsLeftOut();
+        report->sharedObjects = duplicates->lastShared().objects;
+        report->sharedBytes = duplicates->lastShared().bytes;
+    }
+    report->partsLeftOut.insert(report->partsLeftOut.end(), report->shape.partsLeftOut.begin(),
+                                report->shape.partsLeftOut.end());
 }
 
 // The objects the join before added, recorded as the pairwise join records

@@ -13,6 +13,7 @@
 
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
+#include "job/JobReport.h"
 #include "job/ListJoinState.h"
 #include "job/MergeRequest.h"
 #include "parts/CatalogEdits.h"
@@ -49,12 +50,24 @@ public:
     // CPdfException; what it wrote is then the list's to take back.
     void runListStep();
 
+    // The first input of a list that makes a new output, written alone
+    // (request.second; request.first is the output it starts): its pages
+    // root is written as it is, and again with the kids that later files'
+    // joins add when the list ends.
+    void runListStart();
+
+    // The job fills report with what it did to its input (request.second).
+    void reportTo(InputReport* inputReport) { report = inputReport; }
+
     // Closes every file of the job (also done when it goes).
     void close();
 
 private:
     void openInputs(OutputTarget& target);
     void printAppending();
+    void openShaped(MergeInput& input);
+    void keepListState(int64_t addedPages);
+    void fillReport(MergeInput& input);
     void findJoinedParts(bool continuing);
     void recordPreviousStep();
     void writeFirstInput(ObjectText& pagesRoot);
@@ -81,6 +94,7 @@ private:
     std::unique_ptr<Renumbering> numbering;
     std::unique_ptr<DuplicateDetector> ownDuplicates;
     DuplicateDetector* duplicates = nullptr;
+    InputReport* report = nullptr;
 };
 
 #endif

@@ -2,6 +2,8 @@
 #ifndef CORVEX_MERGE_JOB_MERGEREQUEST_H
 #define CORVEX_MERGE_JOB_MERGEREQUEST_H
 
+#include "parts/InputShape.h"
+
 #include <string>
 
 struct MergeRequest
@@ -23,15 +25,18 @@ struct MergeRequest
     // Tried on every encrypted input as its owner and as its user password;
     // the empty one opens those that ask for none.
     std::string password;
+    // How the input joined (second; a list's first input when it starts a
+    // new output) is taken: all of it as it is unless asked otherwise.
+    InputShape shape;
 
     static MergeRequest twoInputs(const std::string& first, const std::string& second,
                                   const std::string& output)
     {
-        return MergeRequest{Form::TwoInputs, first, second, output, std::string()};
+        return MergeRequest{Form::TwoInputs, first, second, output, std::string(), InputShape()};
     }
     static MergeRequest inPlace(const std::string& input, const std::string& target)
     {
-        return MergeRequest{Form::InPlace, target, input, std::string(), std::string()};
+        return MergeRequest{Form::InPlace, target, input, std::string(), std::string(), InputShape()};
     }
     bool isInPlace() const { return form == Form::InPlace; }
 };

@@ -21,8 +21,15 @@ void JobConsole::printProgress(const std::string& text) const
     }
 }
 
+// Searches per tick of a caller's display: often enough for a display
+// updated a few times a second, rare enough to cost nothing.
+static constexpr int32_t SearchesPerTick = 512;
+
 void JobConsole::countSearch()
 {
+    if (ticker && searchCount % SearchesPerTick == 0) {
+        ticker();
+    }
     if (++searchCount > SearchesPerDot) {
         printProgress(MergeMessages::ProgressDot);
         searchCount = 0;

@@ -7,6 +7,7 @@
 #define CORVEX_MERGE_MESSAGES_JOBCONSOLE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class JobConsole
@@ -19,6 +20,8 @@ public:
     void printProgress(const std::string& text) const;
     // One text search of the job, toward the progress dots.
     void countSearch();
+    // Called every few searches, for a caller's display of how the job goes.
+    void setTicker(std::function<void()> tick) { ticker = std::move(tick); }
     // Prints a problem that does not fail the job and keeps it, without its
     // final line end, as the job's result. Returns false for the caller to pass on.
     bool reportProblem(const std::string& text);
@@ -27,6 +30,7 @@ public:
 private:
     bool quiet;
     int32_t searchCount = 0;
+    std::function<void()> ticker;
     std::string problemText;
 };
 

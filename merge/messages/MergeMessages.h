@@ -28,6 +28,12 @@ constexpr const char* ReadOnlyTarget =
     "Unable to remove file: '%s', code: -1 - The path specifies a read-only file.";
 constexpr const char* ListWithSecondInput =
     "A list file takes no second input file: '%s'; nothing was written";
+constexpr const char* PageNotInFile = "Page %lld is not a page of file: '%s'";
+// Refusals of a join of many inputs before anything is written
+constexpr const char* PageRangeBeyondFile =
+    "Page range '%s' names page %s, which file '%s' does not have (it has %lld pages)";
+constexpr const char* PageRangeEmpty = "Page range '%s' selects no page of file: '%s'";
+constexpr const char* NothingJoined = "No input file could be joined; nothing was written: '%s'";
 
 // Console text of a job (standard output)
 constexpr const char* AppendingFile = "\r\nAppending file: ";

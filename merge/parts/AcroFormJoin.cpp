@@ -207,3 +207,14 @@ void AcroFormJoin::write(int32_t number, const Renumbering& numbering, MergeOutp
     joined.write(numbering, output);
     output.endObject();
 }
+
+bool AcroFormJoin::hasXfa() const
+{
+    for (const Form& form : forms) {
+        Value xfa;
+        if (form.present && findPartEntry(form.dictionary, "/XFA", xfa)) {
+            return true;
+        }
+    }
+    return false;
+}

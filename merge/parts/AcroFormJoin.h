@@ -43,6 +43,17 @@ public:
     void join(PartReader& first, PartReader& second, SecondInputEdits& edits);
     bool renamedFont(std::string_view name, std::string& newName) const;
     bool hasFontRenames() const { return !fontRenames.empty(); }
+    // The renames made (old name to new), fields' and /DR fonts'.
+    const std::unordered_map<std::string, std::string>& fieldRenamesMade() const
+    {
+        return fieldRenames;
+    }
+    const std::unordered_map<std::string, std::string>& fontRenamesMade() const
+    {
+        return fontRenames;
+    }
+    // Whether either form has an /XFA, which the joined form leaves out.
+    bool hasXfa() const;
 
     void write(int32_t number, const Renumbering& numbering, MergeOutput& output) const;
 

@@ -30,6 +30,7 @@ public:
     // Sorts and renames (JoinedNames::join).
     void join();
     bool hasRenames() const { return tree.renamedCount() != 0; }
+    const JoinedNames& names() const { return tree; }
     bool renamed(std::string_view name, std::string& newName) const
     {
         return tree.renamed(name, newName);

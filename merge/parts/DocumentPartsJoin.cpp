@@ -5,6 +5,8 @@
 #include "parts/CatalogEdits.h"
 #include "parts/NameTree.h"
 
+#include <map>
+
 using namespace ObjectTextScanner;
 
 namespace {
@@ -54,11 +56,16 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
     // Page counts of 32 bits: the page tree join has refused any other.
     int32_t pages1 = static_cast<int32_t>(first.pageCount());
     int32_t pages2 = static_cast<int32_t>(second.pageCount());
-    labels.read(InputSide::Second, reader2, catalog2, pages2);
-    joining.labels =
-        labels.read(InputSide::First, reader1, catalog1, pages1) != PartState::Unreadable &&
-        labels.join(pages1, pages2);
+    PartState labels2 = labels.read(InputSide::Second, reader2, catalog2, pages2);
+    PartState labels1 = labels.read(InputSide::First, reader1, catalog1, pages1);
+    joining.labels = labels1 != PartState::Unreadable && labels.join(pages1, pages2);
+    if (labels1 == PartState::Unreadable || labels2 == PartState::Unreadable) {
+        leftOut.push_back("page labels that cannot be read");
+    }
     renameClashes(reader1, reader2);
+    if (joining.form && form.hasXfa()) {
+        leftOut.push_back("/XFA");
+    }
     numberJoinedParts(output, catalog);
 }
 
@@ -67,15 +74,26 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
 void DocumentPartsJoin::readSecondParts(PartReader& reader, const PartValue& catalog)
 {
     PartValue names;
-    bool hasNames = readNamesDictionary(reader, catalog, names) == PartState::Read;
-    joining.destinations = destinations.read(InputSide::Second, reader, catalog,
-                                             hasNames ? &names : nullptr) == PartState::Read &&
-                           destinations.secondHasNames();
-    joining.attachments = readAttachments(reader, hasNames ? &names : nullptr,
-                                          attachments.second) == PartState::Read &&
-                          !attachments.second.empty();
-    joining.form =
-        form.read(InputSide::Second, reader, catalog) == PartState::Read && form.secondAddsFields();
+    PartState namesState = readNamesDictionary(reader, catalog, names);
+    bool hasNames = namesState == PartState::Read;
+    PartState states[3] = {
+        destinations.read(InputSide::Second, reader, catalog, hasNames ? &names : nullptr),
+        readAttachments(reader, hasNames ? &names : nullptr, attachments.second),
+        form.read(InputSide::Second, reader, catalog)};
+    joining.destinations = states[0] == PartState::Read && destinations.secondHasNames();
+    joining.attachments = states[1] == PartState::Read && !attachments.second.empty();
+    joining.form = states[2] == PartState::Read && form.secondAddsFields();
+    noteUnreadable(namesState, "a names dictionary");
+    noteUnreadable(states[0], "named destinations");
+    noteUnreadable(states[1], "attachments");
+    noteUnreadable(states[2], "a form");
+}
+
+void DocumentPartsJoin::noteUnreadable(PartState state, const char* part)
+{
+    if (state == PartState::Unreadable) {
+        leftOut.push_back(std::string(part) + " that cannot be read");
+    }
 }
 
 // The first input's side of each part the second has; a part whose first
@@ -86,6 +104,7 @@ void DocumentPartsJoin::readFirstParts(PartReader& reader, const PartValue& cata
         PartState namesState = readNamesDictionary(reader, catalog, firstNames);
         hasFirstNames = namesState == PartState::Read;
         const PartValue* names = hasFirstNames ? &firstNames : nullptr;
+        noteUnreadable(namesState, "the first file's names dictionary");
         joining.destinations =
             joining.destinations && namesState != PartState::Unreadable &&
             destinations.read(InputSide::First, reader, catalog, names) != PartState::Unreadable;
@@ -93,8 +112,10 @@ void DocumentPartsJoin::readFirstParts(PartReader& reader, const PartValue& cata
             joining.attachments && namesState != PartState::Unreadable &&
             readAttachments(reader, names, attachments.first) != PartState::Unreadable;
     }
-    joining.form =
-        joining.form && form.read(InputSide::First, reader, catalog) != PartState::Unreadable;
+    if (joining.form && form.read(InputSide::First, reader, catalog) == PartState::Unreadable) {
+        joining.form = false;
+        noteUnreadable(PartState::Unreadable, "the first file's form");
+    }
 }
 
 // Renames what the second input shares with the first: the edits that the
@@ -218,4 +239,33 @@ void DocumentPartsJoin::writeJoinedParts(const Renumbering& numbering, MergeOutp
     if (labelTree != 0) {
         labels.writeTree(labelTree, numbering, output);
     }
+}
+
+std::vector<DocumentPartsJoin::Rename> DocumentPartsJoin::renames() const
+{
+    std::vector<Rename> made;
+    auto add = [&made](const char* kind, std::string_view from, std::string_view to) {
+        made.push_back(Rename{kind, std::string(from), std::string(to)});
+    };
+    if (joining.destinations) {
+        destinations.names().forEachRename(
+            [&](std::string_view from, std::string_view to) { add("destination", from, to); });
+    }
+    if (joining.attachments) {
+        attachments.forEachRename(
+            [&](std::string_view from, std::string_view to) { add("attachment", from, to); });
+    }
+    if (joining.form) {
+        std::map<std::string, std::string> sorted(form.fieldRenamesMade().begin(),
+                                                  form.fieldRenamesMade().end());
+        for (const auto& rename : sorted) {
+            add("field", rename.first, rename.second);
+        }
+        sorted.clear();
+        sorted.insert(form.fontRenamesMade().begin(), form.fontRenamesMade().end());
+        for (const auto& rename : sorted) {
+            add("font", rename.first, rename.second);
+        }
+    }
+    return made;
 }

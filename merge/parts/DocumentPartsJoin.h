@@ -22,6 +22,8 @@
 #include "parts/SecondInputEdits.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CatalogEdits;
 class MergeInput;
@@ -45,10 +47,23 @@ public:
     // Writes the objects of the joined parts.
     void writeJoinedParts(const Renumbering& numbering, MergeOutput& output) const;
 
+    // What the join did, for a job's report: each second-input name it
+    // renamed (kind: "destination", "attachment", "field" or "font"; names
+    // as their bytes), and the parts it left out.
+    struct Rename
+    {
+        const char* kind;
+        std::string from;
+        std::string to;
+    };
+    std::vector<Rename> renames() const;
+    const std::vector<std::string>& partsLeftOut() const { return leftOut; }
+
 private:
     void readSecondParts(PartReader& reader, const PartValue& catalog);
     void readFirstParts(PartReader& reader, const PartValue& catalog);
     void renameClashes(PartReader& first, PartReader& second);
+    void noteUnreadable(PartState state, const char* part);
     void numberJoinedParts(MergeOutput& output, CatalogEdits& catalog);
     void joinNamesDictionary(const PartValue* names, CatalogEdits& catalog);
 
@@ -77,6 +92,7 @@ private:
     int32_t joinedForm = 0;
     int32_t labelTree = 0;
     JoinedText namesText;
+    std::vector<std::string> leftOut;
 };
 
 #endif

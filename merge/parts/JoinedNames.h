@@ -32,6 +32,13 @@ public:
 
     size_t size() const { return merged.size(); }
     size_t renamedCount() const { return renames.size(); }
+    // Calls visit(old name, new name) for each second-input name renamed.
+    template <typename Visit> void forEachRename(Visit visit) const
+    {
+        for (const Rename& rename : renames) {
+            visit(second.key(rename.rank), newName(rename));
+        }
+    }
     // Objects the joined tree takes.
     int32_t treeObjects() const;
     // Writes the joined name tree as objects firstNumber on.

@@ -8,6 +8,7 @@
 #include "messages/MergeMessages.h"
 
 #include <string>
+#include <initializer_list>
 #include <vector>
 
 using namespace ObjectTextScanner;
@@ -72,18 +73,19 @@ void writeDirectValues(const std::string& bytes, const DictionaryEntry& count,
 
 } // namespace
 
-void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
+namespace {
+// Both roots must be there and count their pages: a second root that cannot
+// be read would be joined as a tree without pages, its pages lost while the
+// job reports success; and a count that is no page count would make the
+// joined one wrong.
+void checkRoots(std::initializer_list<MergeInput*> inputs)
 {
-    for (MergeInput* input : {&first, &second}) {
+    for (MergeInput* input : inputs) {
         if (input->findPagesRoot() == 0) {
             throw CPdfException(formatMessage(MergeMessages::NoPageTree, input->path().c_str()));
         }
     }
-    // Both roots must be there and count their pages: a second root that
-    // cannot be read would be joined as a tree without pages, its pages lost
-    // while the job reports success; and a count that is no page count
-    // would make the joined one wrong.
-    for (MergeInput* input : {&first, &second}) {
+    for (MergeInput* input : inputs) {
         PdfObject pagesRoot;
         input->fetch(input->pagesRoot(), pagesRoot);
         if (pagesRoot.kind != PdfObjectKind::Dictionary || input->pageCount() < 0) {
@@ -91,6 +93,21 @@ void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
                 formatMessage(MergeMessages::PageTreeRootUnusable, input->path().c_str()));
         }
     }
+}
+} // namespace
+
+void PageTreeJoin::findFirstRoot(MergeInput& first)
+{
+    checkRoots({&first});
+    firstPagesRoot = first.pagesRoot();
+    link = ParentLink();
+    firstCountObject = first.referenceIn(firstPagesRoot, "Count");
+    firstKidsObject = first.referenceIn(firstPagesRoot, "Kids");
+}
+
+void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
+{
+    checkRoots({&first, &second});
     firstPagesRoot = first.pagesRoot();
     link = ParentLink{second.pagesRoot(), firstPagesRoot, first.entryGeneration(firstPagesRoot)};
     firstCountObject = first.referenceIn(firstPagesRoot, "Count");

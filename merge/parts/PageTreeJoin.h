@@ -30,6 +30,9 @@ public:
     // Finds both page tree roots and the first root's indirect /Count and
     // /Kids; throws when an input has no page tree the join can use.
     void findPageTreeRoots(MergeInput& first, MergeInput& second);
+    // The same for a first input that is written alone (it starts a list's
+    // output; later files' roots become its kids).
+    void findFirstRoot(MergeInput& first);
 
     int32_t firstRoot() const { return firstPagesRoot; }
     // First-input objects that are written again, changed: they must not

@@ -1,5 +1,6 @@
 #include "parts/TreeWriter.h"
 
+#include "io/InputOverlay.h"
 #include "io/MergeOutput.h"
 
 #include <algorithm>
@@ -22,7 +23,58 @@ std::vector<size_t> levelSizes(size_t pairs)
     }
     return sizes;
 }
+class OutputNodes : public NodeSink
+{
+public:
+    explicit OutputNodes(MergeOutput& output) : output(output) {}
+    void beginNode(int32_t number) override { output.beginObject(number); }
+    void writeText(const char* text) override { output.writeText(text); }
+    void writeReference(int32_t number) override { output.writeReference(number, 0); }
+    void endNode() override { output.endObject(); }
+
+private:
+    MergeOutput& output;
+};
+
+class OverlayNodes : public NodeSink
+{
+public:
+    explicit OverlayNodes(InputOverlay& overlay) : overlay(overlay) {}
+    void beginNode(int32_t n) override
+    {
+        number = n;
+        text.clear();
+    }
+    void writeText(const char* more) override { text += more; }
+    void writeReference(int32_t n) override { text += std::to_string(n) + " 0 R"; }
+    void endNode() override { overlay.setValue(number, 0, text); }
+    void append(const std::string& more) { text += more; }
+
+private:
+    InputOverlay& overlay;
+    int32_t number = 0;
+    std::string text;
+};
 } // namespace
+
+NodeSink::~NodeSink() = default;
+
+void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
+           const PairWriter& writeKey, const PairWriter& writeValue)
+{
+    OutputNodes nodes(output);
+    write(nodes, firstNumber, pairs, kind, writeKey, writeValue);
+}
+
+int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs)
+{
+    int32_t root = overlay.addObjects(nodeCount(pairs.size()));
+    OverlayNodes nodes(overlay);
+    write(
+        nodes, root, pairs.size(), kind, [&](size_t i) { nodes.append(pairs[i].first); },
+        [&](size_t i) { nodes.append(pairs[i].second); });
+    return root;
+}
 
 int32_t nodeCount(size_t pairs)
 {
@@ -33,7 +85,7 @@ int32_t nodeCount(size_t pairs)
     return static_cast<int32_t>(total);
 }
 
-void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
+void write(NodeSink& output, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
            const PairWriter& writeKey, const PairWriter& writeValue)
 {
     std::vector<size_t> sizes = levelSizes(pairs);
@@ -58,7 +110,7 @@ void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kin
         for (size_t node = 0; node < sizes[level]; ++node) {
             size_t firstPair = node * span[level];
             size_t lastPair = std::min(firstPair + span[level], pairs) - 1;
-            output.beginObject(levelFirst[level] + static_cast<int32_t>(node));
+            output.beginNode(levelFirst[level] + static_cast<int32_t>(node));
             output.writeText("<<");
             if (level == 0) {
                 output.writeText(pairsKey);
@@ -74,7 +126,7 @@ void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kin
                 size_t firstKid = node * NodeKids;
                 size_t kidEnd = std::min(firstKid + NodeKids, sizes[level - 1]);
                 for (size_t kid = firstKid; kid < kidEnd; ++kid) {
-                    output.writeReference(levelFirst[level - 1] + static_cast<int32_t>(kid), 0);
+                    output.writeReference(levelFirst[level - 1] + static_cast<int32_t>(kid));
                     output.writeText(" ");
                 }
                 output.writeText("]");
@@ -87,7 +139,7 @@ void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kin
                 output.writeText("]");
             }
             output.writeText(">>");
-            output.endObject();
+            output.endNode();
         }
     }
 }

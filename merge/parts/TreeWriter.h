@@ -10,7 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+class InputOverlay;
 class MergeOutput;
 
 namespace TreeWriter {
@@ -26,10 +30,31 @@ int32_t nodeCount(size_t pairs);
 // Writes pair i's key or value at the output's position.
 using PairWriter = std::function<void(size_t i)>;
 
+// Where the nodes' texts go: the output of a join, or the objects an
+// overlay adds to an input (a tree of what a page selection keeps).
+class NodeSink
+{
+public:
+    virtual ~NodeSink();
+    virtual void beginNode(int32_t number) = 0;
+    virtual void writeText(const char* text) = 0;
+    virtual void writeReference(int32_t number) = 0;
+    virtual void endNode() = 0;
+};
+
 // Writes the tree of the given pairs, sorted by key, as objects firstNumber
-// (the root) to firstNumber + nodeCount(pairs) - 1, placing each.
+// (the root) to firstNumber + nodeCount(pairs) - 1; the pair writers write
+// where the sink does, in turn with it.
+void write(NodeSink& nodes, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
+           const PairWriter& writeKey, const PairWriter& writeValue);
+// The same into the output, placing each node.
 void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kind kind,
            const PairWriter& writeKey, const PairWriter& writeValue);
+
+// The tree of the given pairs (each a key's and a value's text, sorted by
+// key) as objects the overlay adds to its input; the number of its root.
+using TextPairs = std::vector<std::pair<std::string, std::string>>;
+int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs);
 
 } // namespace TreeWriter
 

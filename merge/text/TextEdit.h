@@ -4,6 +4,7 @@
 #define CORVEX_MERGE_TEXT_TEXTEDIT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,15 @@ struct TextEdit
 };
 // In text order, none overlapping another.
 using TextEdits = std::vector<TextEdit>;
+
+// Edits in text order; of two at one place, an insertion comes first.
+inline bool textOrder(const TextEdit& a, const TextEdit& b)
+{
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+}
+
+// text with the edits made, in text order (sorted here first); one that overlaps
+// an earlier one is left out: it lies in bytes removed.
+std::string editedText(const std::string& text, TextEdits& edits);
 
 #endif

@@ -1,0 +1,3 @@
+#include "job/JobProgress.h"
+
+JobProgress::~JobProgress() = default;
