@@ -20,7 +20,7 @@
 #include <new>
 
 const char* const kDiagnosticUsage =
-    "usage: corvex [--password=PW] --show-xref FILE\n"
+    "       corvex [--password=PW] --show-xref FILE\n"
     "       corvex [--password=PW] --show-object=N [--filtered-stream-data] FILE\n"
     "       corvex [--password=PW] --check FILE\n";
 

@@ -1,14 +1,34 @@
 #include "MergeCommands.h"
 
+#include "JoinCommand.h"
 #include "job/JobRunner.h"
 #include "job/ListFile.h"
 
 #include <cstdio>
 
-const char* const kMergeUsage = "       corvex [--quiet] [--password=PW] FIRST SECOND OUTPUT\n"
-                                "       corvex [--quiet] [--password=PW] --append INPUT TARGET\n";
+const char* const kMergeUsage =
+    "usage: corvex [OPTIONS] -o OUTPUT INPUT [PAGES] [INPUT [PAGES]]...\n"
+    "       corvex [--quiet] [--password=PW] FIRST SECOND OUTPUT\n"
+    "       corvex [--quiet] [--password=PW] --append INPUT TARGET\n";
 
 const char* const kMergeHelp =
+    "  -o OUTPUT INPUT [PAGES] [INPUT [PAGES]]...\n"
+    "                          write OUTPUT with the pages of every INPUT in turn, in\n"
+    "                          one pass; OUTPUT is replaced only once all are joined.\n"
+    "                          An INPUT is a PDF file, a list file (.txt), a folder (its\n"
+    "                          PDF files in natural order: 2.pdf before 10.pdf) or, in\n"
+    "                          corvex.exe, a pattern with * or ?\n"
+    "  PAGES                   after a PDF file, the pages to take, in order: 7, 3-9,\n"
+    "                          z (the last), r2 (the second from the end), z-1\n"
+    "                          (backwards), lists such as 1-3,7,z, and :odd or :even\n"
+    "                          after a range; outline items, links, named destinations,\n"
+    "                          fields and labels of the pages left out go with them\n"
+    "  --bookmarks=files       one top-level bookmark per INPUT (its title, or its file\n"
+    "                          name) over the INPUT's own bookmarks\n"
+    "  --keep-going            skip an INPUT that cannot be joined, name it on standard\n"
+    "                          error, join the rest, and exit with status 4\n"
+    "  --report=FILE           write an account of the join to FILE, in JSON\n"
+    "  On a terminal a long join shows how it goes on one line of standard error.\n"
     "  FIRST SECOND OUTPUT     write OUTPUT with the pages of FIRST followed by those of\n"
     "                          SECOND; OUTPUT may also be given as -oOUTPUT\n"
     "  --append INPUT TARGET   append the pages of INPUT to TARGET in place; a TARGET\n"
@@ -21,13 +41,15 @@ const char* const kMergeHelp =
     "  each is appended in turn to OUTPUT or TARGET, and the first failure ends the list.\n"
     "  A list as FIRST takes no SECOND (give \"\" or use --append).\n"
     "  The merge's progress text goes to standard output. Exit status: 0 when the merge\n"
-    "  completed, 1 when it failed (its message goes to standard error), 2 for a usage\n"
-    "  error.\n";
+    "  completed, 1 when it failed (its message goes to standard error; a join into\n"
+    "  -o OUTPUT then writes nothing), 2 for a usage error or an INPUT or PAGES that\n"
+    "  cannot be joined as asked (nothing is written), 4 when --keep-going left out\n"
+    "  INPUTs.\n";
 
 bool isMergeCommand(const Arguments& args)
 {
     for (const std::string& arg : args) {
-        if (arg == "--quiet" || arg == "--append" || isPasswordOption(arg)) {
+        if (arg == "--quiet" || arg == "--append" || isPasswordOption(arg) || isJoinOption(arg)) {
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
@@ -39,6 +61,9 @@ bool isMergeCommand(const Arguments& args)
 
 int runMergeCommand(const Arguments& args)
 {
+    if (isJoinForm(args)) {
+        return runJoinCommand(args);
+    }
     bool quiet = false;
     bool append = false;
     std::string password;
@@ -50,6 +75,8 @@ int runMergeCommand(const Arguments& args)
             append = true;
         } else if (isPasswordOption(arg)) {
             password = arg.substr(kPasswordOptionLength);
+        } else if (isJoinOption(arg)) {
+            return usageError(arg + " is for joins into -o OUTPUT");
         } else {
             paths.push_back(arg);
         }

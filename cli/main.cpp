@@ -27,9 +27,10 @@ struct CommandFamily
 };
 
 // Add a family here; the first that recognises the arguments runs them.
+// The joins come first in the usage lines, the forms people type most.
 const CommandFamily kFamilies[] = {
-    {isDiagnosticCommand, runDiagnosticCommand, kDiagnosticUsage, kDiagnosticHelp},
     {isMergeCommand, runMergeCommand, kMergeUsage, kMergeHelp},
+    {isDiagnosticCommand, runDiagnosticCommand, kDiagnosticUsage, kDiagnosticHelp},
 };
 
 void printUsage(FILE* out)

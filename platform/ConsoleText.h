@@ -14,6 +14,10 @@
 namespace ConsoleText {
 // Writes text to stream (stdout or stderr), after whatever stream holds.
 void write(FILE* stream, const std::string& text);
+
+// Whether the standard stream (stdout or stderr) is a terminal or console,
+// where a line that updates itself reads as one.
+bool isTerminal(FILE* stream);
 } // namespace ConsoleText
 
 #endif

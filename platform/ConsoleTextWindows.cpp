@@ -58,4 +58,9 @@ void write(FILE* stream, const std::string& text)
     }
 }
 
+bool isTerminal(FILE* stream)
+{
+    return consoleOf(stream) != nullptr;
+}
+
 } // namespace ConsoleText

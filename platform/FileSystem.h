@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace FileSystem {
 // What the job frame asks of a file before it writes one to take its place.
@@ -47,6 +48,26 @@ bool sameFile(const char* first, const char* second);
 int syncFile(FILE* file);
 // The same for a descriptor of the C library.
 int syncDescriptor(int descriptor);
+
+// What a path names.
+enum class PathKind
+{
+    Missing,
+    File,   // a plain file
+    Folder,
+    Other,  // a device, a pipe, ...
+};
+PathKind pathKind(const char* path);
+
+// The names of the entries of a folder (no "." or ".."), in the order the
+// system gives them; false when the folder cannot be read.
+bool listFolder(const char* path, std::vector<std::string>& names);
+
+// The paths of the files that a pattern with the wildcards * and ? in its
+// last component matches, as cmd.exe leaves such patterns to the program
+// on Windows; false when none matches. Only Windows programs need it: a
+// POSIX shell expands wildcards itself.
+bool findMatches(const char* pattern, std::vector<std::string>& paths);
 
 // Moves the write position of file count bytes on, leaving a hole that
 // reads as zeros, where that is safe: a plain file not opened for appending,

@@ -2,6 +2,7 @@
 #include "FileSystem.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,40 @@ int seekTo(FILE* file, uint64_t offset)
         return errno != 0 ? errno : EIO;
     }
     return 0;
+}
+
+PathKind pathKind(const char* path)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0) {
+        return PathKind::Missing;
+    }
+    return S_ISREG(status.st_mode)   ? PathKind::File
+           : S_ISDIR(status.st_mode) ? PathKind::Folder
+                                     : PathKind::Other;
+}
+
+bool listFolder(const char* path, std::vector<std::string>& names)
+{
+    DIR* folder = ::opendir(path);
+    if (folder == nullptr) {
+        return false;
+    }
+    while (const struct dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(folder);
+    return true;
+}
+
+bool findMatches(const char* pattern, std::vector<std::string>& paths)
+{
+    (void)pattern;
+    (void)paths;
+    return false;
 }
 
 } // namespace FileSystem

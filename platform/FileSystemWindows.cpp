@@ -167,4 +167,69 @@ int truncateAt(FILE* file, uint64_t size)
     return seekTo(file, size);
 }
 
+PathKind pathKind(const char* path)
+{
+    std::wstring widePath;
+    if (!Utf8Paths::toWide(path, widePath)) {
+        return PathKind::Missing;
+    }
+    DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return PathKind::Missing;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return PathKind::Folder;
+    }
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::File;
+}
+
+namespace {
+// The names FindFirstFileW gives for a pattern ("folder\\*" lists a folder).
+bool findNames(const std::wstring& pattern, std::vector<std::string>& names)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(Utf8Paths::fromWide(name));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+} // namespace
+
+bool listFolder(const char* path, std::vector<std::string>& names)
+{
+    std::string folder = path;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') {
+        folder += '\\';
+    }
+    std::wstring pattern;
+    return pathKind(path) == PathKind::Folder && Utf8Paths::toWide(folder + "*", pattern) &&
+           findNames(pattern, names);
+}
+
+bool findMatches(const char* pattern, std::vector<std::string>& paths)
+{
+    std::string text = pattern;
+    size_t separator = text.find_last_of("\\/:");
+    std::string folder = separator == std::string::npos ? std::string() : text.substr(0, separator + 1);
+    std::wstring widePattern;
+    std::vector<std::string> names;
+    if (!Utf8Paths::toWide(text, widePattern) || !findNames(widePattern, names)) {
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (pathKind((folder + name).c_str()) == PathKind::File) {
+            paths.push_back(folder + name);
+        }
+    }
+    return !paths.empty();
+}
+
 } // namespace FileSystem
