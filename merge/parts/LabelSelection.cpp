@@ -115,9 +115,9 @@ void selectLabels(PartReader& reader, const PartValue& catalog, const std::vecto
     Label before{-2, 0};
     for (size_t j = 0; j < pages.size(); ++j) {
         Label label = labelOf(ranges, pages[j]);
-        bool numbered = label.range < 0 || !ranges[static_cast<size_t>(label.range)].style.empty();
-        bool continues =
-            label.range == before.range && (!numbered || label.number == before.number + 1);
+        // A range without a style shows its prefix alone, but its /St still
+        // counts on from page to page: kept so, as readers compute it.
+        bool continues = label.range == before.range && label.number == before.number + 1;
         if (!continues) {
             pairs.emplace_back(std::to_string(j), rangeText(ranges, label));
         }
