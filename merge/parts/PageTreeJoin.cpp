@@ -16,10 +16,9 @@ using namespace ObjectTextScanner;
 namespace {
 // The first Regular token after the header of a text: the value of an
 // integer object.
-bool findIntegerValue(const ObjectText& text, Token& token)
+bool findIntegerValue(const ObjectText& text, Token& token, int32_t& value)
 {
     size_t pos = text.header.objEnd;
-    int32_t value = 0;
     return nextToken(text.data(), text.size(), pos, token, true) &&
            tokenUnsigned(text.data(), token, value);
 }
@@ -177,13 +176,17 @@ bool PageTreeJoin::writeCountObject(MergeInput& first, int32_t number, int64_t a
     }
     ObjectText other;
     Token token;
+    int32_t written = 0;
     if (value.kind != PdfObjectKind::Integer || !first.readObjectText(number, other) ||
-        !findIntegerValue(other, token)) {
+        !findIntegerValue(other, token, written)) {
         return false;
     }
+    // The count as the object holds it: a list join writes the root again
+    // after its last file, and the object then holds the count its first
+    // join gave it, which the later kids' pages add to.
     output.place(number, other.header.generation);
     output.write(other.bytes.data(), token.begin);
-    output.writeNumber(first.pageCount() + addedPages);
+    output.writeNumber(int64_t(written) + addedPages);
     output.write(other.bytes.data() + token.end, other.size() - token.end);
     return true;
 }

@@ -45,6 +45,8 @@ CASES = [
       "gen-count-indirect.pdf", "gen-kids-indirect.pdf", "gen-junk100-xrefstream.pdf"], "append"),
     ("indirect count and kids in the first root", "gen-kids-indirect.pdf",
      ["pdfkit.pdf", "gen-count-indirect.pdf", "dvipdfmx-vertical.pdf"], "append"),
+    ("an indirect count in the target's root", "gen-count-indirect.pdf",
+     ["pdfkit.pdf", "lo-writer-trivial.pdf", "firefox-3pages.pdf"], "append"),
     ("forms, labels and names", "incr-acrobat-formfill.pdf",
      ["incr-mixed-table-on-stream.pdf", "incr-acrobat-formfill.pdf", "lin-geotopo-117p.pdf",
       "pdftex-outline.pdf", "lin-pdfmaker9.pdf", "reuse-generation1.pdf"], "append"),
