@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
-#   bash bench/run.sh [RUNS] [pairs|lists|big|all]   (default 5 runs per tool and case, all)
+#   bash bench/run.sh [RUNS] [pairs|lists|many|big|all]   (default 5 runs per tool and case, all)
 # Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
 # of big-b that opens without a password (big-b-aes.pdf) and, for a pair full
 # of named destinations, form fields and page labels, make-names-pair.py (once,
@@ -14,6 +14,10 @@
 # Lists: 50, 200, 800 and 3,200 copies of a small 5-page file and 100 copies
 # of a 1 MB file, joined by corvex from a list file and by each peer from its
 # command line; the same table, plus how the time grows per file.
+# Many inputs: 10, 100 and 1,000 copies of the small file given as inputs on
+# the command line (corvex -o OUT A B C ...), and 10 pages taken from a
+# generated file of 40,000 pages (corvex -o OUT FILE 20001-20010; mutool and
+# qpdf with their own page ranges; pdfunite has none).
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -126,6 +130,43 @@ list_command_for() {
     esac
 }
 
+many_command_for() { # TOOL OUT [PAGES]: the files, or FILE and PAGES
+    case "$1" in
+    corvex) cmd=("$corvex" --quiet -o "$2" "${files[@]}" ${3:+"$3"}) ;;
+    qpdf) cmd=(qpdf --empty --pages "${files[@]}" ${3:+"$3"} -- "$2") ;;
+    pdfunite) cmd=(pdfunite "${files[@]}" "$2") ;;
+    mutool) cmd=(mutool merge -o "$2" "${files[@]}" ${3:+"$3"}) ;;
+    esac
+}
+
+run_many() {
+    make_list_inputs
+    if [ ! -f "$inputs/pages40000.pdf" ]; then
+        python3 "$root/bench/make-many-pages.py" "$inputs/pages40000.pdf" 40000
+    fi
+    : > "$work/many-results"
+    for count in 10 100 1000; do
+        list_files "$inputs/lists/small5.pdf" "$count"
+        for ((r = 1; r <= runs; r++)); do
+            for tool in "${tools[@]}"; do
+                out="$work/$tool.pdf"
+                rm -f "$out"
+                many_command_for "$tool" "$out"
+                timed_run "${count}-inputs" "$tool" "$out" "$work/many-results"
+            done
+        done
+    done
+    files=("$inputs/pages40000.pdf")
+    for ((r = 1; r <= runs; r++)); do
+        for tool in corvex qpdf mutool; do
+            out="$work/$tool.pdf"
+            rm -f "$out"
+            many_command_for "$tool" "$out" 20001-20010
+            timed_run "10-of-40000-pages" "$tool" "$out" "$work/many-results"
+        done
+    done
+}
+
 run_lists() {
     make_list_inputs
     for list in "small5 50" "small5 200" "small5 800" "small5 3200" "large1mb 100"; do
@@ -162,7 +203,7 @@ report() {
             for (t = 1; t <= 4; t++) {
                 key = order[p] SUBSEP tools[t]
                 if (!(key in times)) {
-                    printf "%-30s %-9s %9s\n", order[p], tools[t], "(refuses encrypted input)"
+                    printf "%-30s %-9s %9s\n", order[p], tools[t], "(cannot: encrypted input, or no page ranges)"
                     continue
                 }
                 m = median(times[key])
@@ -234,6 +275,10 @@ if wants lists; then
     run_lists
     report "$work/list-results"
     report_growth "$work/list-results"
+fi
+if wants many; then
+    run_many
+    report "$work/many-results"
 fi
 if wants big; then
     run_big

@@ -80,3 +80,15 @@ bool InputOverlay::positionInFile(int32_t n, size_t position, size_t& inFile) co
     inFile = static_cast<size_t>(static_cast<int64_t>(position) - shift);
     return true;
 }
+
+void InputOverlay::compact(const std::vector<bool>& kept)
+{
+    fileNumbers.assign(1, 0);
+    shownNumbers.assign(static_cast<size_t>(count()), 0);
+    for (int32_t n = 1; n < count(); ++n) {
+        if (isAdded(n) || (static_cast<size_t>(n) < kept.size() && kept[n])) {
+            shownNumbers[n] = static_cast<int32_t>(fileNumbers.size());
+            fileNumbers.push_back(n);
+        }
+    }
+}

@@ -7,6 +7,13 @@
 //
 // The texts and edits are those of the text the join writes (an encrypted
 // input's is the decrypted one), so nothing stored here is decrypted again.
+//
+// Once compacted, the input shows only the objects kept, numbered anew from
+// 1 in their order (the added ones last), every reference written with the
+// new numbers: a join that takes a few pages of a large file then writes a
+// table of the objects it takes, not of all the file's numbers. Everything
+// below takes the file's numbers (and the numbers of added objects);
+// MergeInput turns shown numbers into them.
 // The join itself does not know: it reads the input through MergeInput,
 // which asks the overlay first.
 #ifndef CORVEX_MERGE_IO_INPUTOVERLAY_H
@@ -57,6 +64,20 @@ public:
     void leaveOut(int32_t n);
 
     Kind kindOf(int32_t n) const;
+
+    // From now on the input shows only the objects kept (by the file's
+    // number; added objects are all kept), numbered anew.
+    void compact(const std::vector<bool>& kept);
+    bool isCompact() const { return !fileNumbers.empty(); }
+    // Objects shown, object 0 included.
+    int32_t shownCount() const { return static_cast<int32_t>(fileNumbers.size()); }
+    // The file's number of a shown object, and the shown number of one of
+    // the file's (0 when it is not shown).
+    int32_t fileNumber(int32_t shown) const { return fileNumbers[shown]; }
+    int32_t shownNumber(int32_t n) const
+    {
+        return n > 0 && n < count() ? shownNumbers[n] : 0;
+    }
     // The text of a replaced object; the edits of an edited one.
     const std::string& textOf(int32_t n) const { return texts.at(n); }
     const TextEdits& editsOf(int32_t n) const { return edits.at(n); }
@@ -70,6 +91,8 @@ private:
     std::vector<bool> leftOut; // by number, of the table's objects
     std::unordered_map<int32_t, std::string> texts;
     std::unordered_map<int32_t, TextEdits> edits;
+    std::vector<int32_t> fileNumbers;  // by shown number, once compacted
+    std::vector<int32_t> shownNumbers; // by the file's number
 };
 
 #endif

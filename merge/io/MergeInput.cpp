@@ -49,7 +49,7 @@ void MergeInput::writtenUpTo(uint64_t length)
 int32_t MergeInput::encryptionDictionaryNumber() const
 {
     const DocumentDecryption* decryption = table->decryption();
-    return decryption != nullptr ? decryption->dictionaryNumber() : 0;
+    return decryption != nullptr ? shownNumber(decryption->dictionaryNumber()) : 0;
 }
 
 void MergeInput::close()
@@ -66,7 +66,7 @@ void MergeInput::close()
 int32_t MergeInput::entryGeneration(int32_t n) const
 {
     if (n < 0 || n >= count() || entry(n).kind == XrefEntryKind::Compressed ||
-        (overlay && overlay->isAdded(n))) {
+        (overlay && overlay->isAdded(fileNumber(n)))) {
         return 0;
     }
     return entry(n).generation;
@@ -78,7 +78,7 @@ void MergeInput::fetch(int32_t n, PdfObject& out)
         out.setNull();
         return;
     }
-    if (overlay && overlay->kindOf(n) != InputOverlay::Kind::AsInFile) {
+    if (overlay && (overlay->isCompact() || overlay->kindOf(n) != InputOverlay::Kind::AsInFile)) {
         fetchOverlaid(n, out);
         return;
     }

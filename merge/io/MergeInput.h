@@ -69,7 +69,9 @@ public:
     // objects an overlay adds after them).
     int32_t count() const
     {
-        return overlay ? overlay->count() : static_cast<int32_t>(table->entries().size());
+        return !overlay                 ? static_cast<int32_t>(table->entries().size())
+               : overlay->isCompact() ? overlay->shownCount()
+                                      : overlay->count();
     }
     // An object an overlay leaves out is a free entry; one it adds, an
     // in-use entry at offset 0.
@@ -79,9 +81,9 @@ public:
     // beyond the table), the entry's own otherwise.
     int32_t entryGeneration(int32_t n) const;
     uint64_t headerOffset() const { return static_cast<uint64_t>(table->headerOffset); }
-    int32_t rootNumber() const { return table->rootNum; }
+    int32_t rootNumber() const { return shownNumber(table->rootNum); }
     int32_t rootGeneration() const { return table->rootGen; }
-    int32_t infoNumber() const { return table->infoNum; }
+    int32_t infoNumber() const { return shownNumber(table->infoNum); }
     int32_t infoGeneration() const { return table->infoGen; }
     // The object of an encrypted input's encryption dictionary, which is
     // never written; 0 for an input that is not encrypted.
@@ -120,6 +122,8 @@ public:
     // the parts found from its catalog are found again.
     void setOverlay(std::unique_ptr<InputOverlay> overlay);
     bool hasOverlay() const { return overlay != nullptr; }
+    // Shows only the overlay's objects kept, numbered anew (InputOverlay::compact).
+    void compactOverlay(const std::vector<bool>& kept);
 
     // What the reader's own parser makes of text[begin, end): a string token
     // gives its bytes, a dictionary's text its dictionary.
@@ -130,6 +134,16 @@ public:
     uint64_t fileSize() { return reader.source().size(); }
 
 private:
+    // The number an object of the file (or one the overlay adds) is shown
+    // by, and back (they differ once the overlay is compacted).
+    int32_t shownNumber(int32_t n) const
+    {
+        return overlay && overlay->isCompact() ? overlay->shownNumber(n) : n;
+    }
+    int32_t fileNumber(int32_t n) const
+    {
+        return overlay && overlay->isCompact() ? overlay->fileNumber(n) : n;
+    }
     bool readOwnText(int32_t n, ObjectText& text, const BodyLengths* neededBodies,
                      StreamData streamData);
     // MergeInput_overlay.cpp

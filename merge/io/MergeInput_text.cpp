@@ -32,7 +32,7 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
     if (n <= 0 || n >= count()) {
         return false;
     }
-    if (overlay && overlay->kindOf(n) != InputOverlay::Kind::AsInFile) {
+    if (overlay && (overlay->isCompact() || overlay->kindOf(n) != InputOverlay::Kind::AsInFile)) {
         return readOverlaidText(n, text, streamData);
     }
     return readOwnText(n, text, neededBodies, streamData);
@@ -41,7 +41,11 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
 bool MergeInput::readOwnText(int32_t n, ObjectText& text, const BodyLengths* neededBodies,
                              StreamData streamData)
 {
-    const XrefEntry& found = entry(n);
+    // n is the file's number here, whatever an overlay shows.
+    if (static_cast<size_t>(n) >= table->entries().size()) {
+        return false;
+    }
+    const XrefEntry& found = table->entries()[n];
     try {
         if (found.kind == XrefEntryKind::Compressed) {
             return readCompressedText(n, text);

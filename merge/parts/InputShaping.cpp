@@ -112,6 +112,12 @@ void Selection::run(const PartValue& catalog, const PageList& list)
                                           text.bytes.substr(text.header.objEnd));
         }
     }
+    // Only what is written is shown, numbered anew.
+    std::vector<bool> kept(static_cast<size_t>(shown.tableCount()));
+    for (int32_t n = 1; n < shown.tableCount(); ++n) {
+        kept[n] = shown.kindOf(n) != InputOverlay::Kind::LeftOut;
+    }
+    input.compactOverlay(kept);
     report.pagesTaken = static_cast<int64_t>(outputPages.size());
 }
 

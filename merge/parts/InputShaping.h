@@ -7,7 +7,8 @@
 // attributes it inherited from the old tree (/Resources, /MediaBox,
 // /CropBox, /Rotate) put in its own dictionary. Only what the shaped
 // document reaches from its catalog and Info is written (ReachedObjects).
-// Nothing in it points at a page left out: links to such pages leave their
+// The objects written are numbered anew, so that the output's table holds
+// them alone. Nothing in it points at a page left out: links to such pages leave their
 // pages' /Annots; outline items are dropped or retargeted (OutlineShaping);
 // named destinations of left-out pages leave the name tree and the /Dests
 // dictionary; fields without a widget on a page taken leave the form
