@@ -33,7 +33,6 @@ namespace {
 constexpr char kEndstream[] = "endstream";
 constexpr size_t kEndstreamLength = sizeof kEndstream - 1;
 
-
 bool hasType(const ObjectText& text, const char* name)
 {
     if (text.head.firstDictOpen == NotFound) {
