@@ -78,6 +78,11 @@ JoinOutcome InputsJoin::run()
 // when the request cannot be met.
 bool InputsJoin::planSteps(JoinOutcome& outcome)
 {
+    FileSystem::PathKind kind = FileSystem::pathKind(request.output.c_str());
+    if (kind == FileSystem::PathKind::Folder || kind == FileSystem::PathKind::Other) {
+        outcome.message = formatMessage(MergeMessages::OutputNotAFile, request.output.c_str());
+        return false;
+    }
     for (const JobInput& input : request.inputs) {
         if (!addInput(input, outcome)) {
             return false;

@@ -33,6 +33,8 @@ constexpr const char* PageNotInFile = "Page %lld is not a page of file: '%s'";
 constexpr const char* PageRangeBeyondFile =
     "Page range '%s' names page %s, which file '%s' does not have (it has %lld pages)";
 constexpr const char* PageRangeEmpty = "Page range '%s' selects no page of file: '%s'";
+constexpr const char* OutputNotAFile =
+    "Output is no plain file, which a join of many inputs reads back: '%s'; nothing was written";
 constexpr const char* NothingJoined = "No input file could be joined; nothing was written: '%s'";
 
 // Console text of a job (standard output)
