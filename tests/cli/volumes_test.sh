@@ -18,7 +18,12 @@ fixtures=$here/../corpus
 require_tool qpdf unshare mount
 
 if [ "${CORVEX_VOLUMES_NAMESPACE:-}" != 1 ]; then
-    unshare -Urm true 2>/dev/null || skip "no user and mount namespaces here to mount volumes in"
+    # A user namespace may be allowed where mounting in it is not: try the very mount the test makes.
+    probe=$(mktemp -d "${TMPDIR:-/tmp}/corvex-volumes-probe.XXXXXX")
+    unshare -Urm mount -t tmpfs -o size=1m tmpfs "$probe" 2>/dev/null
+    probed=$?
+    rmdir "$probe"
+    [ $probed = 0 ] || skip "no user and mount namespaces here to mount volumes in"
     CORVEX_VOLUMES_NAMESPACE=1 exec unshare -Urm bash "$0" "$@"
 fi
 

@@ -13,7 +13,8 @@
 # Environment (set by CMake): CORVEX_WINE (the Wine loader), CORVEX_WINEARCH
 # (win32 or win64), CORVEX_WINE_STATE (a file that names the prefix between
 # calls). Exit code 77 means "skipped": Wine cannot run programs of this width
-# on this machine (a kernel without 32-bit support cannot start 32-bit Wine).
+# on this machine (a kernel without 32-bit support cannot start 32-bit Wine),
+# or a command-line script skipped itself for what the machine lacks.
 # Wine or qpdf not installed at all is a failure.
 set -uo pipefail
 # shellcheck source=../support/assert.sh
@@ -263,11 +264,16 @@ script_test()
     check_pages "$work/from-ansi-list.pdf" 14
 }
 
+# The script's own skip (the machine lacks what it needs, say namespaces to mount volumes in) is
+# this test's skip, not a failure.
 cli_test()
 {
-    local script=$1
+    local script=$1 status
     shift
-    bash "$script" "$@" "$wine" || fail "$(basename "$script")"
+    bash "$script" "$@" "$wine"
+    status=$?
+    [ $status = 77 ] && skip "$(basename "$script") skipped itself"
+    [ $status = 0 ] || fail "$(basename "$script"): exit code $status"
 }
 
 command=${1:?}
