@@ -6,13 +6,24 @@
 #include "CPdfException.h"
 #include "DocumentDecryption.h"
 #include "FormatMessage.h"
+#include "PdfMessages.h"
 #include "messages/MergeMessages.h"
+
+#include <cstring>
 
 void MergeInput::open(const std::string& path, const std::string& password)
 {
     close();
     filePath = path;
-    reader.open(path.c_str(), password);
+    try {
+        reader.open(path.c_str(), password);
+    } catch (const CPdfException& error) {
+        // The reader's own text names no file; a join has two and more.
+        if (std::strcmp(error.message(), PdfMessages::FileDamaged) == 0) {
+            throw CPdfException(formatMessage(MergeMessages::FileDamaged, path.c_str()));
+        }
+        throw;
+    }
     table = reader.xref;
     const DocumentDecryption* decryption = table->decryption();
     if (decryption != nullptr && !decryption->permitsAssembly()) {

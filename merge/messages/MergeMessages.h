@@ -20,6 +20,7 @@ constexpr const char* PageTreeRootUnusable =
     "Page tree root has no Kids array or Count to join to: '%s'";
 constexpr const char* OutputTooLarge = "Output file too large: '%s'";
 constexpr const char* AssemblyNotPermitted = "PDF file does not permit assembly: '%s'";
+constexpr const char* FileDamaged = "PDF file was damaged: '%s'";
 // A file that the join would replace by a new one and so change: its other
 // names would keep the old content, a read-only one is not to be written.
 constexpr const char* HardLinkedFile =

@@ -113,7 +113,7 @@ inline bool isSystemResult(const std::string& result)
         MergeMessages::FileOutputError,      MergeMessages::FindInFileError,
         MergeMessages::OutputWriteError,     MergeMessages::NoPageTree,
         MergeMessages::PageTreeRootUnusable, MergeMessages::OutputTooLarge,
-        MergeMessages::AssemblyNotPermitted,
+        MergeMessages::AssemblyNotPermitted, MergeMessages::FileDamaged,
     };
     auto matchesOneOf = [&result](const auto& formats) {
         for (const char* format : formats) {

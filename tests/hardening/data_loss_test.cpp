@@ -314,7 +314,7 @@ TEST_F(DataLoss, FailedJoinKeepsTheOutput)
          "Unable to rename file: '" + dir.path + "/temp_%s.tmp' to '" + output +
              "', code: -1\nrename error: '" + output + "', 5"},
         {"second input refused before the output is made", Operation::Write, "", 0, unrepairable(),
-         "PDF file was damaged"},
+         "PDF file was damaged: '" + unrepairable() + "'"},
     };
     for (const Case& c : cases) {
         for (bool existing : {true, false}) {

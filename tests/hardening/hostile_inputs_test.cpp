@@ -36,6 +36,7 @@ constexpr size_t kLargeInput = 1024 * 1024;
 // tests, which refuse rather than repair.
 const char* const kRepaired = "";
 const char* const kDamaged = "PDF file was damaged";
+const char* const kDamagedInput = "PDF file was damaged: '@PATH'";
 const char* const kXref = "Couldn't parse an xref";
 const char* const kTable = "Couldn't parse an xref table";
 const char* const kSize = "Size of xref Stream is wrong type";
@@ -307,7 +308,7 @@ const HostileCase kCases[] = {
          return encrypted(fixtureDictionary("rc4-128", "/Filter",
                                             "/X " + repeated("[", kDeepNesting) + " /Filter"));
      },
-     kDamaged, kDamaged, kDamaged},
+     kDamaged, kDamagedInput, kDamagedInput},
     {"another security handler",
      [] {
          return encrypted(

@@ -59,7 +59,7 @@ TEST_F(Component, ResultStringsOfFailedJobs)
         {a, missing, out, "Can't open file: '" + missing + "', err no: 2"},
         {missing, b, out, "Can't open file: '" + missing + "', err no: 2"},
         {corpus("enc-lo-userpw.pdf"), b, out, "PDF file is encrypted"},
-        {a, unrepairable(), out, "PDF file was damaged"},
+        {a, unrepairable(), out, "PDF file was damaged: '" + unrepairable() + "'"},
         {a, b, "-o" + a, "Output file is one of the input files: '" + a + "'; nothing was written"},
         {a, b, dir.path + "/no/such/folder/out.pdf",
          "File output error: '" + dir.path + "/no/such/folder/out.pdf', err no: 2"},
@@ -232,7 +232,7 @@ TEST_F(Component, ListFiles)
               "Unable to open file list: '" + absent + "'\r\n");
     std::string upper = dir.file("list.TXT");
     writeFile(upper, a + "\n");
-    EXPECT_EQ(core.getCorvexFile(upper, b, target), "PDF file was damaged");
+    EXPECT_EQ(core.getCorvexFile(upper, b, target), "PDF file was damaged: '" + upper + "'");
 }
 
 // List lines in UTF-8, with or without a byte-order mark, name files of any

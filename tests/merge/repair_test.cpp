@@ -177,8 +177,8 @@ TEST_F(Repair, RepairLineOnlyWhenRepairedAndNotQuiet)
     EXPECT_EQ(console.find("Repaired"), std::string::npos) << console;
 }
 
-// What cannot be repaired keeps its message: nothing in the file to take a
-// table or a catalog from.
+// What cannot be repaired keeps its message, which names the file: nothing
+// in it to take a table or a catalog from.
 TEST_F(Repair, UnrepairableFilesKeepTheirMessage)
 {
     const std::string trivial = readFile(corpus("lo-writer-trivial.pdf"));
@@ -186,20 +186,19 @@ TEST_F(Repair, UnrepairableFilesKeepTheirMessage)
     {
         const char* name;
         std::string bytes;
-        const char* result;
     };
     const std::vector<Case> cases = {
-        {"no catalog anywhere", readFile(unrepairable()), "PDF file was damaged"},
-        {"only a header", "%PDF-1.4\n", "PDF file was damaged"},
+        {"no catalog anywhere", readFile(unrepairable())},
+        {"only a header", "%PDF-1.4\n"},
         {"catalog renamed, startxref 0",
-         withStartxref(replaceOnce(replaceOnce(trivial, "/Type/Catalog", "/Type/Catalox"), "/Root", "/Roox"), "0"),
-         "PDF file was damaged"},
+         withStartxref(replaceOnce(replaceOnce(trivial, "/Type/Catalog", "/Type/Catalox"), "/Root", "/Roox"), "0")},
     };
     for (const Case& c : cases) {
         std::string damaged = dir.file("damaged.pdf");
         writeFile(damaged, c.bytes);
         std::string console;
-        EXPECT_EQ(join(fixture("plain-a.pdf"), damaged, dir.file("out.pdf"), console), c.result)
+        EXPECT_EQ(join(fixture("plain-a.pdf"), damaged, dir.file("out.pdf"), console),
+                  "PDF file was damaged: '" + damaged + "'")
             << c.name;
     }
 }
