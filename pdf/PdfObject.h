@@ -23,6 +23,11 @@ inline int32_t saturatedInt32(int64_t value)
     return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
+// The largest generation an object can have: the table's entries keep
+// generations in 16 bits (65535 marks a number that is never used again), so
+// a header "n g obj" with a larger g is no object, whatever a table says.
+constexpr int64_t kLargestGeneration = 65535;
+
 enum class PdfObjectKind : int32_t
 {
     Boolean = 0,

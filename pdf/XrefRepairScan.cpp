@@ -12,10 +12,12 @@
 //   over its data again looking for headers, since the rest of the file is
 //   all there is.
 // - Numbers are read from at most ten digits; a header with more names no
-//   object this reader can hold and is passed by.
+//   object this reader can hold and is passed by, as is one whose generation
+//   is beyond the largest an object can have.
 #include "XrefRepairScan.h"
 
 #include "InputSource.h"
+#include "PdfObject.h"
 #include "TokenSyntax.h"
 
 #include <algorithm>
@@ -169,7 +171,7 @@ void Scanner::readHeader(size_t objIndex)
     int64_t generation = 0;
     int64_t number = 0;
     if (!skipSpace() || !readDigits(generation) || !skipSpace() || !readDigits(number) ||
-        !startsToken(k) || number > INT32_MAX || generation > INT32_MAX) {
+        !startsToken(k) || number > INT32_MAX || generation > kLargestGeneration) {
         return;
     }
     result.objects.push_back({static_cast<int64_t>(bufferStart + k), static_cast<int32_t>(number),

@@ -209,7 +209,7 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
     InProgress fetching(fetchesInProgress, num);
 
     if (entry.kind == XrefEntryKind::InUse) {
-        if (gen != entry.generation) {
+        if (gen != entry.generation || gen > kLargestGeneration) {
             out.setNull();
             return;
         }
@@ -324,6 +324,7 @@ bool XrefTable::isObjectStart(size_t index)
         window->release();
         bool real = number.kind == PdfObjectKind::Integer && number.value.integer == start.number &&
                     generation.kind == PdfObjectKind::Integer &&
+                    generation.value.integer <= kLargestGeneration &&
                     PdfObject::isKeyword(keyword, "obj");
         start.state = real ? StartState::Real : StartState::Wrong;
     }

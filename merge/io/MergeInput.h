@@ -153,7 +153,10 @@ private:
                        const BodyLengths* neededBodies, StreamData streamData);
     bool readHead(int32_t n, uint64_t position, uint64_t limit, ObjectText& text);
     uint64_t findStreamEndobj(uint64_t position, uint64_t limit, ObjectText& text,
-                              size_t& dataStart);
+                              size_t& dataStart, TextEdit& lengthFix, bool& lengthWrong);
+    bool findLengthFix(const ObjectText& text, uint64_t dataPosition, uint64_t endobjPosition,
+                       int64_t length, TextEdit& lengthFix);
+    static void editStreamHead(ObjectText& text, const TextEdit& edit);
     void leaveDataInFile(ObjectText& text, uint64_t position, size_t dataStart,
                          uint64_t endobjPosition, uint64_t end);
     bool readCompressedText(int32_t n, ObjectText& text);

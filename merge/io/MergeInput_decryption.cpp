@@ -281,14 +281,7 @@ size_t MergeInput::streamDataEnd(const ObjectText& text, size_t dataStart)
     if (endstream == std::string::npos || endstream < dataStart) {
         return NotFound;
     }
-    size_t dataEnd = endstream;
-    if (dataEnd > dataStart && bytes[dataEnd - 1] == '\n') {
-        --dataEnd;
-    }
-    if (dataEnd > dataStart && bytes[dataEnd - 1] == '\r') {
-        --dataEnd;
-    }
-    return dataEnd;
+    return dataEndBeforeEndstream(bytes, dataStart, endstream);
 }
 
 // A stream object's text made with its data decrypted, the string edits
@@ -313,8 +306,6 @@ bool MergeInput::decryptStream(const DocumentDecryption& decryption, ObjectText&
         return false;
     }
     removeCryptFilter(text, headEnd, edits);
-    DictionaryEntry lengthEntry;
-    const bool hasLength = findEntry(bytes, headEnd, head.firstDictOpen, "/Length", lengthEntry);
 
     // One object's data is held at a time, in at most two copies: the text
     // goes once its data is copied out, the encrypted data once decrypted.
@@ -329,13 +320,8 @@ bool MergeInput::decryptStream(const DocumentDecryption& decryption, ObjectText&
         return false;
     }
     std::vector<uint8_t>().swap(data);
-    if (hasLength) {
-        edits.push_back(
-            {lengthEntry.valueBegin, lengthEntry.valueEnd, std::to_string(clear.size())});
-    } else {
-        size_t afterOpen = head.firstDictOpen + 2;
-        edits.push_back({afterOpen, afterOpen, " /Length " + std::to_string(clear.size())});
-    }
+    edits.push_back(lengthEdit(reinterpret_cast<const uint8_t*>(front.data()), headEnd,
+                               head.firstDictOpen, clear.size()));
     text.bytes = editedText(front, edits);
     text.bytes.append(reinterpret_cast<const char*>(clear.data()), clear.size());
     text.bytes += tail;

@@ -15,6 +15,7 @@ constexpr size_t FirstReadSize = 4096;
 // Bytes read past a stream's data to find its "endstream".
 constexpr size_t EndstreamSlack = 64;
 constexpr char Endstream[] = "endstream";
+constexpr size_t EndstreamLength = sizeof Endstream - 1;
 constexpr char Endobj[] = "endobj";
 // find() gives the position of a keyword's last byte; its first is this far before.
 constexpr uint64_t EndobjLastByte = sizeof Endobj - 2;
@@ -116,7 +117,8 @@ int64_t MergeInput::streamLength(const Head& head)
 // Format notes: an object's text runs from its header to "endobj" and the
 // byte after it. Stream data may contain the word "endobj", so the data is
 // skipped by its /Length when that leads to "endstream"; otherwise the
-// first "endobj" after the data's start ends the object.
+// first "endobj" after the data's start ends the object, and the stream is
+// written with the length its data has up to "endstream" (findLengthFix).
 bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, ObjectText& text,
                                const BodyLengths* neededBodies, StreamData streamData)
 {
@@ -126,10 +128,12 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
     const Head& head = text.head;
     uint64_t endobjPosition; // absolute position of the "e" of "endobj"
     size_t dataStart = NotFound;
+    TextEdit lengthFix; // when lengthWrong: the edit that writes the true /Length
+    bool lengthWrong = false;
     if (head.endobjBegin != NotFound) {
         endobjPosition = position + head.endobjBegin;
     } else if (head.streamEnd != NotFound) {
-        endobjPosition = findStreamEndobj(position, limit, text, dataStart);
+        endobjPosition = findStreamEndobj(position, limit, text, dataStart, lengthFix, lengthWrong);
         if (endobjPosition == InputSource::NotFound) {
             return false;
         }
@@ -140,26 +144,31 @@ bool MergeInput::readInUseText(int32_t n, uint64_t position, uint64_t limit, Obj
     uint64_t end = std::min<uint64_t>(endobjPosition + EndobjWithLineEnd, raw.size());
     uint64_t total = end - position;
     uint64_t bodyLength = total - std::min<uint64_t>(text.header.objEnd + 1, total);
+    if (lengthWrong) {
+        // The body written has the true length in it.
+        bodyLength = bodyLength + lengthFix.replacement.size() - (lengthFix.end - lengthFix.begin);
+    }
     if (isUnneededBody(text, bodyLength, neededBodies)) {
         text.bytes.resize(std::min(text.bytes.size(), head.streamEnd));
         text.bodySkipped = true;
-        return true;
-    }
-    if (streamData == StreamData::MayStayInFile && dataStart != NotFound &&
-        endobjPosition - position >= dataStart + InFileDataLength) {
+    } else if (streamData == StreamData::MayStayInFile && dataStart != NotFound &&
+               endobjPosition - position >= dataStart + InFileDataLength) {
         leaveDataInFile(text, position, dataStart, endobjPosition, end);
-        return true;
+    } else {
+        if (total > SIZE_MAX) {
+            return false; // more than memory can hold
+        }
+        if (text.size() < total) {
+            raw.read(position + text.size(), static_cast<size_t>(total - text.size()), text.bytes);
+        }
+        text.bytes.resize(static_cast<size_t>(std::min<uint64_t>(total, text.bytes.size())));
+        if (head.endobjBegin == NotFound) {
+            // The scan stopped at "stream"; the rest of the text is stream data.
+            text.head.endobjBegin = static_cast<size_t>(endobjPosition - position);
+        }
     }
-    if (total > SIZE_MAX) {
-        return false; // more than memory can hold
-    }
-    if (text.size() < total) {
-        raw.read(position + text.size(), static_cast<size_t>(total - text.size()), text.bytes);
-    }
-    text.bytes.resize(static_cast<size_t>(std::min<uint64_t>(total, text.bytes.size())));
-    if (head.endobjBegin == NotFound) {
-        // The scan stopped at "stream"; the rest of the text is stream data.
-        text.head.endobjBegin = static_cast<size_t>(endobjPosition - position);
+    if (lengthWrong) {
+        editStreamHead(text, lengthFix);
     }
     return true;
 }
@@ -202,9 +211,11 @@ bool MergeInput::readHead(int32_t n, uint64_t position, uint64_t limit, ObjectTe
 
 // The absolute position of the "endobj" that ends a stream object whose
 // head stops at "stream"; dataStart gets where its data starts in the text.
-// InputSource::NotFound when there is none before limit.
+// InputSource::NotFound when there is none before limit. When its /Length
+// does not lead to "endstream", lengthWrong tells whether lengthFix is the
+// edit that writes the true one.
 uint64_t MergeInput::findStreamEndobj(uint64_t position, uint64_t limit, ObjectText& text,
-                                      size_t& dataStart)
+                                      size_t& dataStart, TextEdit& lengthFix, bool& lengthWrong)
 {
     InputSource& raw = reader.source();
     const Head& head = text.head;
@@ -224,15 +235,70 @@ uint64_t MergeInput::findStreamEndobj(uint64_t position, uint64_t limit, ObjectT
         while (pos < probe.size() && TokenSyntax::isWhiteSpace(static_cast<uint8_t>(probe[pos]))) {
             ++pos;
         }
-        if (probe.compare(pos, sizeof Endstream - 1, Endstream) == 0) {
-            uint64_t found = raw.find(dataEnd + pos + sizeof Endstream - 1, Endobj, limit);
+        if (probe.compare(pos, EndstreamLength, Endstream) == 0) {
+            uint64_t found = raw.find(dataEnd + pos + EndstreamLength, Endobj, limit);
             if (found != InputSource::NotFound) {
                 return found - EndobjLastByte;
             }
         }
     }
     uint64_t found = raw.find(position + dataStart, Endobj, limit);
-    return found == InputSource::NotFound ? found : found - EndobjLastByte;
+    if (found == InputSource::NotFound) {
+        return found;
+    }
+    lengthWrong = findLengthFix(text, position + dataStart, found - EndobjLastByte, length,
+                                lengthFix);
+    return found - EndobjLastByte;
+}
+
+// Format notes: when only "endstream" and white space stand before the
+// "endobj" that ends a stream, its data ends at the end-of-line before that
+// "endstream". The edit makes /Length that length where it says another;
+// false, with no edit, when the end is not so found.
+bool MergeInput::findLengthFix(const ObjectText& text, uint64_t dataPosition,
+                               uint64_t endobjPosition, int64_t length, TextEdit& lengthFix)
+{
+    // The bytes before "endobj", from the data's start on when it begins
+    // in them.
+    const uint64_t from =
+        std::max(dataPosition, endobjPosition - std::min(endobjPosition, EndstreamSlack));
+    std::string before;
+    reader.source().read(from, static_cast<size_t>(endobjPosition - from), before);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(before.data());
+    size_t endstream = before.size();
+    while (endstream > 0 && TokenSyntax::isWhiteSpace(bytes[endstream - 1])) {
+        --endstream;
+    }
+    if (endstream < EndstreamLength ||
+        before.compare(endstream - EndstreamLength, EndstreamLength, Endstream) != 0) {
+        return false;
+    }
+    endstream -= EndstreamLength;
+    if (from > dataPosition && endstream < 2) {
+        return false; // its end-of-line may stand before these bytes
+    }
+    const uint64_t dataLength = from + dataEndBeforeEndstream(bytes, 0, endstream) - dataPosition;
+    if (length == static_cast<int64_t>(dataLength) || text.head.firstDictOpen == NotFound) {
+        return false;
+    }
+    lengthFix = lengthEdit(text.data(), text.head.streamBegin, text.head.firstDictOpen, dataLength);
+    return true;
+}
+
+// The edit made in the head of a text read, with what was found in the text
+// moved along: where "endobj" and data left in the file stand.
+void MergeInput::editStreamHead(ObjectText& text, const TextEdit& edit)
+{
+    const size_t removed = edit.end - edit.begin;
+    const size_t added = edit.replacement.size();
+    auto moved = [&](size_t at) { return at == NotFound ? at : at - removed + added; };
+    const size_t endobjBegin = moved(text.head.endobjBegin);
+    text.bytes.replace(edit.begin, removed, edit.replacement);
+    scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+    text.head.endobjBegin = endobjBegin;
+    if (text.hasDataInFile()) {
+        text.dataInFile.dataAt = moved(text.dataInFile.dataAt);
+    }
 }
 
 // The text keeps its head (up to the stream's data, which starts at

@@ -1,7 +1,9 @@
 #include "text/ObjectTextScanner.h"
 
+#include "PdfObject.h"
 #include "TokenSyntax.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -178,8 +180,12 @@ bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd)
         !nextToken(text, length, pos, keyword, atEnd)) {
         return false;
     }
+    // A generation beyond the largest makes no object: its text is left out
+    // like any other that is not one, rather than written under a header
+    // that no table entry could give.
     if (!tokenUnsigned(text, number, header.number) ||
-        !tokenUnsigned(text, generation, header.generation) || !tokenIs(text, keyword, "obj")) {
+        !tokenUnsigned(text, generation, header.generation) ||
+        header.generation > kLargestGeneration || !tokenIs(text, keyword, "obj")) {
         return false;
     }
     header.numberBegin = number.begin;
@@ -412,6 +418,28 @@ size_t streamDataStart(const uint8_t* text, size_t length, size_t streamEnd)
         ++pos;
     }
     return pos;
+}
+
+size_t dataEndBeforeEndstream(const uint8_t* text, size_t dataStart, size_t endstreamBegin)
+{
+    size_t end = std::max(dataStart, endstreamBegin);
+    if (end > dataStart && text[end - 1] == '\n') {
+        --end;
+    }
+    if (end > dataStart && text[end - 1] == '\r') {
+        --end;
+    }
+    return end;
+}
+
+TextEdit lengthEdit(const uint8_t* text, size_t headEnd, size_t dictOpen, uint64_t length)
+{
+    DictionaryEntry entry;
+    if (findEntry(text, headEnd, dictOpen, "/Length", entry)) {
+        return {entry.valueBegin, entry.valueEnd, std::to_string(length)};
+    }
+    size_t afterOpen = dictOpen + 2;
+    return {afterOpen, afterOpen, " /Length " + std::to_string(length)};
 }
 
 } // namespace ObjectTextScanner

@@ -8,6 +8,8 @@
 #ifndef CORVEX_MERGE_TEXT_OBJECTTEXTSCANNER_H
 #define CORVEX_MERGE_TEXT_OBJECTTEXTSCANNER_H
 
+#include "text/TextEdit.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,7 +57,7 @@ struct Header
 };
 
 // The header "n g obj" at the start of the text (white space before it
-// allowed, but no comment).
+// allowed, but no comment); g no larger than an object's generation can be.
 bool readHeader(const uint8_t* text, size_t length, Header& header, bool atEnd);
 
 struct Reference
@@ -149,6 +151,14 @@ size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind
 // The data of a stream begins after "stream" and its end-of-line (CR LF or LF,
 // a lone CR tolerated).
 size_t streamDataStart(const uint8_t* text, size_t length, size_t streamEnd);
+// And it ends before the end-of-line (LF, CR LF or a lone CR) that stands
+// before "endstream", at endstreamBegin; no earlier than dataStart.
+size_t dataEndBeforeEndstream(const uint8_t* text, size_t dataStart, size_t endstreamBegin);
+
+// The edit of a stream's head, text[0, headEnd), that makes the /Length of
+// its dictionary (whose "<<" is at dictOpen) the given number: the value
+// replaced, a reference too, or the entry added.
+TextEdit lengthEdit(const uint8_t* text, size_t headEnd, size_t dictOpen, uint64_t length);
 } // namespace ObjectTextScanner
 
 #endif

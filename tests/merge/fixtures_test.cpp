@@ -362,3 +362,50 @@ TEST_F(MendedFaults, ValidFilesJoinOnEitherSide)
 }
 
 } // namespace
+
+namespace {
+
+// Joins a fixture to a plain file on either side: the outputs, first as the
+// first input, then as the second.
+std::vector<std::string> joinedBothWays(const std::string& name, const TempDir& dir)
+{
+    std::vector<std::string> outputs;
+    for (bool second : {false, true}) {
+        std::string out = dir.file(second ? "second.pdf" : "first.pdf");
+        EXPECT_EQ(second ? joinResult("plain-a.pdf", name, out) : joinResult(name, "plain-b.pdf", out),
+                  "")
+            << name << (second ? " second" : " first");
+        outputs.push_back(out);
+    }
+    return outputs;
+}
+
+} // namespace
+
+// Streams whose /Length is too short, too long, indirect and wrong, or
+// missing are written with the length of their data, as "endstream" ends it.
+TEST_F(MendedFaults, StreamsAreWrittenWithTheLengthOfTheirData)
+{
+    for (const std::string& out : joinedBothWays("stream-lengths-wrong.pdf", dir)) {
+        EXPECT_EQ(qpdfProblems(out), "") << out;
+        std::string bytes = readFile(out);
+        for (const char* stream :
+             {"<< /Length 37 >>\nstream\nBT /F1 24 Tf 20 40 Td (lengths) Tj ET\nendstream",
+              "<< /Length 17 >>\nstream\n0 0 m 100 100 l S\nendstream",
+              "<< /Length 17 >>\nstream\n0 100 m 100 0 l S\nendstream",
+              "<< /Length 17 >>\nstream\n0 50 m 200 50 l S\r\nendstream"}) {
+            EXPECT_NE(bytes.find(stream), std::string::npos) << out << ": " << stream;
+        }
+    }
+}
+
+// An object whose generation is beyond the largest there can be is no object:
+// the input is repaired without it, and no header of that generation is written.
+TEST_F(MendedFaults, ObjectOfAGenerationBeyondTheLargestIsLeftOut)
+{
+    for (const std::string& out : joinedBothWays("generation-beyond-largest.pdf", dir)) {
+        EXPECT_EQ(qpdfProblems(out), "") << out;
+        EXPECT_EQ(readFile(out).find("233245 obj"), std::string::npos) << out;
+        EXPECT_EQ(Output(out).pages().size(), 2u) << out;
+    }
+}

@@ -140,3 +140,34 @@ TEST(LongStreams, RepeatsAreFoundOverTheWholeData)
         }
     }
 }
+
+// A long stream whose /Length is wrong, direct or in an object of its own,
+// is written with the length its data has up to "endstream" (data without
+// the word, which no search could tell from the stream's end), its data
+// still copied from the file.
+TEST(LongStreams, WrongLengthsBecomeTheDataLength)
+{
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
+    TempDir dir;
+    std::string data = streamData('A');
+    data.replace(1000, 20, std::string(20, 'x'));
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /Data [4 0 R 6 0 R] >>")
+        .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>")
+        .stream(4, "/Length 5 0 R", data)
+        .object(5, std::to_string(data.size() - 4096))
+        .stream(6, "/Length 99", data + "more");
+    std::string wrong = pdf.classicXref("/Root 1 0 R").bytes();
+    std::string small = readFile(fixture("plain-b.pdf"));
+    for (bool longFirst : {true, false}) {
+        SCOPED_TRACE(longFirst ? "long first" : "long second");
+        Joined joined = longFirst ? join(dir, wrong, small) : join(dir, small, wrong);
+        EXPECT_EQ(joined.message, "");
+        const std::string length = "/Length " + std::to_string(data.size()) + " >>\nstream\n";
+        EXPECT_EQ(occurrences(joined.bytes, length + data + "\nendstream"), 1u);
+        EXPECT_EQ(occurrences(joined.bytes, "/Length " + std::to_string(data.size() + 4) +
+                                                " >>\nstream\n" + data + "more\nendstream"),
+                  1u);
+    }
+}

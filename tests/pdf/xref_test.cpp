@@ -439,7 +439,9 @@ TEST(XrefTableTest, FetchGivesNullForWhatIsNotThere)
     std::string body = minimalBody() +
                        "5 0 obj\n<< /Length 5 0 R >>\nstream\nabc\nendstream\nendobj\n" +
                        "6 0 obj\n<< /Length 7 0 R >>\nstream\nabc\nendstream\nendobj\n" +
-                       "7 0 obj\n<< /Length 6 0 R >>\nstream\nabc\nendstream\nendobj\n";
+                       "7 0 obj\n<< /Length 6 0 R >>\nstream\nabc\nendstream\nendobj\n" +
+                       "8 65535 obj\n<< /Type /Largest >>\nendobj\n" +
+                       "9 65536 obj\n<< /Type /Beyond >>\nendobj\n";
     // Entry 4 points at object 3's text.
     PdfBuilder document(body);
     Opened doc(document.inUseEntry(4, document.offsetOf(3)).classicXref(kTrailer).bytes());
@@ -453,13 +455,17 @@ TEST(XrefTableTest, FetchGivesNullForWhatIsNotThere)
         {1, 1, "null"},     // wrong generation
         {0, 65535, "null"}, // free
         {-1, 0, "null"},
-        {8, 0, "null"}, // beyond the table
+        {10, 0, "null"}, // beyond the table
         {4, 0, "null"}, // offset holds object 3
         // A Length that leads back to its own object, directly or through
         // another, gives the Error object of a stream without a usable Length.
         {5, 0, "kind 11"},
         {6, 0, "kind 11"},
         {3, 0, "dict:"},
+        // The largest generation an object can have, and one beyond it,
+        // which no header or entry makes an object.
+        {8, 65535, "dict:Largest"},
+        {9, 65536, "null"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(doc.fetched(c.num, c.gen), c.expected) << c.num << " " << c.gen;
