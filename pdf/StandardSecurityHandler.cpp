@@ -10,6 +10,11 @@
 // - Length is in bits for the dictionary; a crypt filter's Length is meant
 //   in bytes, but writers put bits there too, so a value of 40 or more is
 //   read as bits.
+// - Where the method fixes the key (AES-128 in any crypt filter in use,
+//   AES-256, the 40-bit key of revision 2) a Length that says otherwise is a
+//   writer's slip and is passed over, as other readers do. Only RC4 keys of
+//   revisions 3 and 4 take their length from the Lengths given; a revision 4
+//   file whose Lengths name two different keys is refused.
 // - From revision 5 on, P is also stored encrypted in Perms, where no one
 //   without the key can change it: the permissions are taken from there, and
 //   a Perms that does not decrypt to its marker refuses the file.
@@ -41,6 +46,15 @@ constexpr uint32_t kAssembleBit = 1u << 10; // bit 11
 bool validKeyBits(int32_t bits, int32_t longest)
 {
     return bits % 8 == 0 && bits >= kShortestKeyBits && bits <= longest;
+}
+
+// A crypt filter's Length in bits (absent stays absent).
+int32_t filterKeyBits(const EncryptionParameters::CryptFilter& filter)
+{
+    if (filter.length != EncryptionParameters::kAbsent && filter.length < kSmallestLengthInBits) {
+        return filter.length * 8;
+    }
+    return filter.length;
 }
 
 } // namespace
@@ -83,20 +97,13 @@ EncryptionStatus StandardSecurityHandler::checkParameters()
         if (r != 4) {
             return EncryptionStatus::Unsupported;
         }
-        if (values.length == EncryptionParameters::kAbsent) {
-            keyBytes = kAes128KeyBytes;
-        } else if (validKeyBits(values.length, kLongestRc4KeyBits)) {
-            keyBytes = values.length / 8;
-        } else {
+        if (!chooseRevision4Key()) {
             return EncryptionStatus::Malformed;
         }
         break;
     case 5:
         if (r != 5 && r != 6) {
             return EncryptionStatus::Unsupported;
-        }
-        if (values.length != EncryptionParameters::kAbsent && values.length != 256) {
-            return EncryptionStatus::Malformed;
         }
         keyBytes = kAes256KeyBytes;
         break;
@@ -118,6 +125,46 @@ EncryptionStatus StandardSecurityHandler::checkParameters()
     }
     stringMethod = streamDefaultMethod = embeddedFileMethod = Method::Rc4;
     return EncryptionStatus::PasswordRequired;
+}
+
+bool StandardSecurityHandler::chooseRevision4Key()
+{
+    std::vector<int32_t> given = {parameters.length};
+    for (const std::string* name : {&parameters.stmF, &parameters.strF, &parameters.eff}) {
+        auto found = parameters.cryptFilters.find(*name);
+        if (found == parameters.cryptFilters.end()) {
+            continue; // Identity, or a name that methodOf refuses
+        }
+        if (found->second.method == "AESV2") {
+            keyBytes = kAes128KeyBytes;
+            return true;
+        }
+        if (found->second.method == "V2") {
+            given.push_back(filterKeyBits(found->second));
+        }
+    }
+    int32_t bits = EncryptionParameters::kAbsent;
+    bool unusable = false;
+    for (int32_t length : given) {
+        if (length == EncryptionParameters::kAbsent) {
+            continue;
+        }
+        if (!validKeyBits(length, kLongestRc4KeyBits)) {
+            unusable = true;
+        } else if (bits != EncryptionParameters::kAbsent && bits != length) {
+            return false;
+        } else {
+            bits = length;
+        }
+    }
+    if (bits == EncryptionParameters::kAbsent) {
+        if (unusable) {
+            return false;
+        }
+        bits = kLongestRc4KeyBits;
+    }
+    keyBytes = bits / 8;
+    return true;
 }
 
 EncryptionStatus StandardSecurityHandler::checkCryptFilters()
@@ -147,33 +194,27 @@ bool StandardSecurityHandler::methodOf(const std::string& filterName, Method& me
         return false;
     }
     const std::string& cfm = found->second.method;
-    int32_t expectedBits = 0;
+    bool fits = true;
     if (parameters.v == 4 && cfm == "V2") {
+        // An RC4 filter's own usable Length must be the file key's.
         method = Method::Rc4;
-        expectedBits = keyBytes * 8;
+        int32_t bits = filterKeyBits(found->second);
+        fits = !validKeyBits(bits, kLongestRc4KeyBits) || bits == keyBytes * 8;
     } else if (parameters.v == 4 && cfm == "AESV2") {
+        // A stream's own AES-128 filter where the file key is an RC4 one.
         method = Method::Aes128;
-        expectedBits = 128;
+        fits = keyBytes == kAes128KeyBytes;
     } else if (parameters.v == 5 && cfm == "AESV3") {
         method = Method::Aes256;
-        expectedBits = 256;
     } else {
         // None (the data left to the application), or a method of another V.
         refusal = EncryptionStatus::Unsupported;
         return false;
     }
-    int32_t length = found->second.length;
-    if (length != EncryptionParameters::kAbsent && length < kSmallestLengthInBits) {
-        length *= 8;
-    }
-    // The filter's own Length, and the key the method needs, must agree
-    // with the file key.
-    if ((length != EncryptionParameters::kAbsent && length != expectedBits) ||
-        keyBytes * 8 != expectedBits) {
+    if (!fits) {
         refusal = EncryptionStatus::Malformed;
-        return false;
     }
-    return true;
+    return fits;
 }
 
 EncryptionStatus StandardSecurityHandler::authenticate(const std::string& password)

@@ -87,6 +87,10 @@ private:
     // Checking the values (StandardSecurityHandler.cpp).
     EncryptionStatus checkParameters();
     EncryptionStatus checkCryptFilters();
+    // The file key's length of revision 4, from the methods and Lengths of
+    // the crypt filters in use (see the format notes); false when the
+    // Lengths leave it unknown.
+    bool chooseRevision4Key();
     // The method of crypt filter filterName; false, with the reason in
     // refusal, for a name the file does not define or a method that cannot
     // go with its key.

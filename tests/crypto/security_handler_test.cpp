@@ -79,13 +79,28 @@ TEST(StandardSecurityHandler, RefusesValuesItCannotUse)
         {"aes-128", "/R 4", "/R 6", S::Unsupported},
         {"aes-128", "/CFM /AESV2", "/CFM /None", S::Unsupported},
         {"aes-128", "/CFM /AESV2", "/CFM /AESV3", S::Unsupported},
-        // Key lengths: not whole bytes, out of range, not the method's.
+        // RC4 key lengths, which the Lengths give: not whole bytes, out of
+        // range, two different ones for revision 4.
         {"rc4-128", "/Length 128", "/Length 41", S::Malformed},
         {"rc4-128", "/Length 128", "/Length 32", S::Malformed},
         {"rc4-128", "/Length 128", "/Length 136", S::Malformed},
-        {"aes-128", "/Length 128", "/Length 40", S::Malformed},
-        {"aes-128", "/AESV2 /Length 16", "/AESV2 /Length 32", S::Malformed},
-        {"aes-256", "/Length 256", "/Length 128", S::Malformed},
+        {"rc4-128-v4", "/Filter /Standard /Length 128", "/Filter /Standard /Length 40",
+         S::Malformed},
+        {"rc4-128-v4", "/V2 /Length 16", "/V2 /Length 5", S::Malformed},
+        {"rc4-128-v4", "/V2 /Length 16", "/V2 /Length 15", S::Malformed},
+        // A Length that does not fit where the method or the revision fixes
+        // the key is passed over, and so is an unusable one where another
+        // Length gives the RC4 key.
+        {"rc4-40", "/Length 40", "/Length 128", S::Opened},
+        {"aes-128", "/Filter /Standard /Length 128", "/Filter /Standard /Length 40", S::Opened},
+        {"aes-128", "/Filter /Standard /Length 128", "/Filter /Standard /Length 256", S::Opened},
+        {"aes-128", "/AESV2 /Length 16", "/AESV2 /Length 32", S::Opened},
+        {"aes-256", "/Filter /Standard /Length 256", "/Filter /Standard /Length 128", S::Opened},
+        {"aes-256", "/AESV3 /Length 32", "/AESV3 /Length 16", S::Opened},
+        {"aes-256-r5", "/Filter /Standard /Length 256", "/Filter /Standard", S::Opened},
+        {"rc4-128-v4", "/Filter /Standard /Length 128", "/Filter /Standard /Length 256",
+         S::Opened},
+        {"rc4-128-v4", "/Filter /Standard /Length 128", "/Filter /Standard", S::Opened},
         // Password entries of the wrong length or type, a P that is missing.
         {"rc4-128", "/O <", "/O <00", S::Malformed},
         {"rc4-40", "/U <[0-9a-f]{2}", "/U <", S::Malformed},

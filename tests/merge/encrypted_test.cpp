@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 using namespace MergeTest;
@@ -139,6 +140,39 @@ TEST_F(EncryptedJoins, EveryFixtureInBothOrdersAndWithItself)
         std::string joined = readFile(out);
         EXPECT_EQ(occurrences(joined, "/Helvetica"), 1u) << c.name;
         EXPECT_EQ(occurrences(joined, "Encrypted hello"), 1u) << c.name;
+    }
+}
+
+// Encryption dictionaries whose Length does not fit the key that their method
+// or revision fixes (edited in place, so that every offset still holds) are
+// read with that key, as other readers read them.
+TEST_F(EncryptedJoins, LengthsThatDoNotFitTheKeyArePassedOver)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to; // as long as from
+    };
+    const Case cases[] = {
+        {"aes-256", "/Filter /Standard /Length 256", "/Filter /Standard /Length 128"},
+        {"aes-128", "/Filter /Standard /Length 128", "/Filter /Standard /Length 256"},
+        {"aes-128", "/AESV2 /Length 16", "/AESV2 /Length 32"},
+        {"rc4-128-v4", "/Filter /Standard /Length 128", "/Filter /Standard /Length 256"},
+    };
+    const std::string plain = encryptedfixtures::path("plain");
+    const std::string edited = dir.file("edited.pdf");
+    const std::string out = dir.file("out.pdf");
+    for (const Case& c : cases) {
+        std::string bytes = encryptedfixtures::bytesOf(c.name);
+        size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << c.from;
+        writeFile(edited, bytes.replace(at, std::strlen(c.from), c.to));
+        for (bool second : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + ": " + c.to + (second ? ", second" : ", first"));
+            ASSERT_EQ(second ? merge(plain, edited, out) : merge(edited, plain, out), "");
+            expectJoined(out, plain, 1, plain, 1, dir);
+        }
     }
 }
 
