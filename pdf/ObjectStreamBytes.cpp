@@ -25,20 +25,24 @@ constexpr size_t kReadChunk = 64 * 1024;
 // treated as unreadable rather than held.
 constexpr size_t kMaxDataLength = INT32_MAX;
 // A decoded object stream is held whole while its members are read (and in
-// the cache after), so what one stream may hold is bounded: 12 MiB, or 8
-// times the file's size for a file large enough that its own objects come to
-// that much. Real object streams hold a few hundred objects: a valid 1.5 MB
-// file's two streams decode to 13 MB together, a 3.5 KB file of null objects
-// to 2 MB. A stream beyond its bound is unreadable (its members are null),
-// and a decompression bomb costs no more memory than the bound. The floor
-// keeps a join of two small files within 64 MiB: each input's cache keeps
-// the stream it used last, and one more is decoded (see ObjectStreamCache).
+// the cache after), so what a file's object streams hold at once, the ones
+// kept and the ones being decoded together, is bounded: 12 MiB, or 12 times
+// the file's size for a file large enough that its own objects come to that
+// much. A stream is not refused for its size: the streams kept make room for
+// it, used longest ago first, and only one that alone goes beyond the bound
+// is unreadable (its members are null), so a decompression bomb costs no
+// more memory than the bound. Real files stay within it: a valid 1.5 MB
+// file's one stream of 65,542 objects decodes to 13 MB (9 times its size),
+// a 3.5 KB file of null objects to 2 MB. The bound keeps a join of two files
+// of 1 MiB within 64 MiB: each input holds its streams, the one member
+// copied is held as text, and a stream with a predictor holds two of its
+// rows (up to 16 MiB each) while it is decoded.
 //
-// What all streams decode to together is not bounded beyond that: the one
+// What all streams decode to over time is not bounded beyond that: the one
 // filter is Flate, which expands its input at most about 1032 times, so
 // decoding each stream once is work in proportion to the file's size.
-constexpr size_t kMaxExpansion = 8;
-constexpr size_t kMinDataBound = 12 * 1024 * 1024;
+constexpr size_t kMaxExpansion = 12;
+constexpr size_t kMinHeldData = 12 * 1024 * 1024;
 // Streams are decoded again when the cache has dropped them, so objects
 // that alternate between several large streams could make every fetch a
 // whole decoding: quadratic work. A file read in order, as a join reads it,
@@ -62,8 +66,7 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
         entries[size_t(streamNumber)].kind != XrefEntryKind::InUse) {
         return;
     }
-    const size_t limit = xref.objectStreamDataLimit(streamNumber);
-    if (limit == 0) {
+    if (!xref.mayDecodeObjectStream(streamNumber)) {
         return;
     }
     PdfObject streamObject;
@@ -77,7 +80,7 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReadChunk]);
     for (;;) {
         size_t n = stream.readBytes(chunk.get(), kReadChunk);
-        if (data.size() + n > limit) {
+        if (!xref.holdObjectStreamData(n)) {
             xref.recordObjectStreamData(streamNumber, data.size() + n, true);
             std::vector<uint8_t>().swap(data);
             return;
@@ -91,9 +94,9 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
     readHeader(xref, streamObject);
 }
 
-size_t ObjectStreamBytes::streamDataBound(uint64_t fileSize)
+size_t ObjectStreamBytes::heldDataBound(uint64_t fileSize)
 {
-    uint64_t bound = std::max<uint64_t>(kMinDataBound, kMaxExpansion * uint64_t(fileSize));
+    uint64_t bound = std::max<uint64_t>(kMinHeldData, kMaxExpansion * uint64_t(fileSize));
     return static_cast<size_t>(std::min<uint64_t>(bound, kMaxDataLength));
 }
 

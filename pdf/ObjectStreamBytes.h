@@ -42,11 +42,11 @@ public:
     // Both ends are clamped to the data.
     PdfStream* openSlice(int64_t start, int64_t end) const;
 
-    // How many decoded bytes one object stream of a file of fileSize bytes
-    // may hold, and how many bytes the work repeated on its object streams
-    // (decoding a stream again, parsing a member of one decoded earlier)
-    // may come to in all.
-    static size_t streamDataBound(uint64_t fileSize);
+    // How many decoded bytes the object streams of a file of fileSize bytes
+    // may hold at once, all together, and how many bytes the work repeated
+    // on them (decoding a stream again, parsing a member of one decoded
+    // earlier) may come to in all.
+    static size_t heldDataBound(uint64_t fileSize);
     static uint64_t repeatedDecodingBound(uint64_t fileSize);
 
     int32_t dataLength() const { return static_cast<int32_t>(data.size()); }

@@ -34,14 +34,22 @@ void ObjectStreamCache::keep(std::shared_ptr<const ObjectStreamBytes> decoded)
 {
     // Make room: the streams used longest ago go first.
     keptBytes += bytesOf(*decoded);
-    while (keptBytes > kByteBudget && !entries.empty()) {
-        auto oldest =
-            std::min_element(entries.begin(), entries.end(),
-                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        keptBytes -= bytesOf(*oldest->decoded);
-        *oldest = std::move(entries.back());
-        entries.pop_back();
+    while (keptBytes > kByteBudget && dropOldest()) {
     }
     entries.push_back({std::move(decoded), ++uses});
     lastUsed = entries.size() - 1;
+}
+
+bool ObjectStreamCache::dropOldest()
+{
+    if (entries.empty()) {
+        return false;
+    }
+    auto oldest =
+        std::min_element(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    keptBytes -= bytesOf(*oldest->decoded);
+    *oldest = std::move(entries.back());
+    entries.pop_back();
+    return true;
 }

@@ -19,7 +19,7 @@ class ObjectStreamCache
 public:
     // Decoded bytes kept at most (the streams used last), which bounds the
     // memory the cache holds at once; only the stream used last is kept
-    // whatever its size (up to what one stream may hold, see
+    // whatever its size (up to what the streams may hold at once, see
     // ObjectStreamBytes), so that its members are not decoded again and again.
     static constexpr size_t kByteBudget = 8 * 1024 * 1024;
 
@@ -29,6 +29,9 @@ public:
     // Keeps a stream just decoded as the one used last; the streams used
     // longest ago make room for it.
     void keep(std::shared_ptr<const ObjectStreamBytes> decoded);
+    // Drops the stream used longest ago; false when none is kept.
+    bool dropOldest();
+    size_t bytesKept() const { return keptBytes; }
 
 private:
     struct Entry

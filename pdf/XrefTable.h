@@ -121,12 +121,16 @@ public:
     // measured against.
     uint64_t fileSize() const { return fileLength; }
 
-    // Each decoded object stream has a bound on its bytes, and the work
-    // repeated on the object streams of one file, a bound in all (see
-    // ObjectStreamBytes): how many bytes stream streamNumber may decode to
-    // (0: it is not decoded), and, once it has been decoded, how many it
-    // gave (refused: it went beyond its limit and stays unreadable).
-    size_t objectStreamDataLimit(int32_t streamNumber) const;
+    // The decoded object streams of one file have a bound on the bytes they
+    // hold at once, and the work repeated on them a bound in all (see
+    // ObjectStreamBytes): whether stream streamNumber may be decoded (not
+    // when it was refused, nor again once the repeated work is spent); room
+    // for so many more bytes of the stream being decoded, made by dropping
+    // the streams kept, false when even that leaves none; and, once it has
+    // been decoded, how many bytes it gave (refused: it went beyond the
+    // bound on its own and stays unreadable).
+    bool mayDecodeObjectStream(int32_t streamNumber) const;
+    bool holdObjectStreamData(size_t bytes);
     void recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused);
 
     int64_t headerOffset = 0;
@@ -197,6 +201,9 @@ private:
     // again as members.
     std::unordered_map<int32_t, size_t> objectStreamSizes;
     uint64_t objectStreamRepeatedBytes = 0;
+    // Decoded bytes of the object streams being decoded (one within another
+    // when an N or First leads into a second stream), beside those kept.
+    size_t objectStreamBytesDecoding = 0;
 
     bool prevChainLoops = false;
     uint64_t fileLength = 0;  // bytes in the whole file, header junk included

@@ -46,14 +46,23 @@ bool XrefTable::objectStreamDecodingSpent() const
     return objectStreamRepeatedBytes >= ObjectStreamBytes::repeatedDecodingBound(fileLength);
 }
 
-size_t XrefTable::objectStreamDataLimit(int32_t streamNumber) const
+bool XrefTable::mayDecodeObjectStream(int32_t streamNumber) const
 {
     auto known = objectStreamSizes.find(streamNumber);
-    if (known != objectStreamSizes.end() &&
-        (known->second == SIZE_MAX || objectStreamDecodingSpent())) {
-        return 0;
+    return known == objectStreamSizes.end() ||
+           (known->second != SIZE_MAX && !objectStreamDecodingSpent());
+}
+
+bool XrefTable::holdObjectStreamData(size_t bytes)
+{
+    const size_t bound = ObjectStreamBytes::heldDataBound(fileLength);
+    while (decodedStreams.bytesKept() + objectStreamBytesDecoding + bytes > bound) {
+        if (!decodedStreams.dropOldest()) {
+            return false;
+        }
     }
-    return ObjectStreamBytes::streamDataBound(fileLength);
+    objectStreamBytesDecoding += bytes;
+    return true;
 }
 
 void XrefTable::recordObjectStreamData(int32_t streamNumber, size_t bytes, bool refused)
@@ -94,7 +103,16 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t str
         return nullptr;
     }
     InProgress building(streamsBeingBuilt, streamNumber);
-    auto decoded = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
+    // The stream's bytes count as being decoded until the cache keeps them.
+    const size_t decodingBefore = objectStreamBytesDecoding;
+    std::shared_ptr<const ObjectStreamBytes> decoded;
+    try {
+        decoded = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
+    } catch (...) {
+        objectStreamBytesDecoding = decodingBefore;
+        throw;
+    }
+    objectStreamBytesDecoding = decodingBefore;
     decodedStreams.keep(decoded);
     decodedNow = true;
     return decoded;

@@ -1,6 +1,8 @@
 // The faults a naive merge makes, each shown by a small fixture: the merged
 // output must be sound where the naive one loses, corrupts or misdirects.
+#include "Deflate.h"
 #include "MergeTestSupport.h"
+#include "PdfBuilder.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "PeerTools.h"
@@ -407,5 +409,98 @@ TEST_F(MendedFaults, ObjectOfAGenerationBeyondTheLargestIsLeftOut)
         EXPECT_EQ(qpdfProblems(out), "") << out;
         EXPECT_EQ(readFile(out).find("233245 obj"), std::string::npos) << out;
         EXPECT_EQ(Output(out).pages().size(), 2u) << out;
+    }
+}
+
+namespace {
+
+// A file of 1.5 MB whose one object stream holds 65,542 objects (1,000
+// pages and their 64,540 link annotations) and decodes to 14 MB: nine
+// times the file's size, as a real file's does.
+std::string largeObjectStreamFile(int32_t& annotations)
+{
+    const int32_t pages = 1000;
+    const int32_t firstPage = 10;
+    const int32_t firstAnnotation = firstPage + pages;
+    annotations = 65542 - 2 - pages;
+    uint32_t state = 2024;
+    auto random = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    std::string header;
+    std::string texts;
+    pdfbuilder::CompressedEntries entries;
+    auto add = [&](int32_t number, const std::string& text) {
+        header += std::to_string(number) + " " + std::to_string(texts.size()) + " ";
+        entries[number] = {5, int32_t(entries.size())};
+        texts += text + "\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int32_t p = 0; p < pages; ++p) {
+        kids += std::to_string(firstPage + p) + " 0 R ";
+    }
+    add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int32_t p = 0; p < pages; ++p) {
+        std::string annots;
+        for (int32_t a = p; a < annotations; a += pages) {
+            annots += std::to_string(firstAnnotation + a) + " 0 R ";
+        }
+        add(firstPage + p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R "
+                           "/Annots [" + annots + "] >>");
+    }
+    for (int32_t a = 0; a < annotations; ++a) {
+        const uint32_t x = 36 + 72 * random(7);
+        const uint32_t y = 36 + 12 * random(60);
+        // Four letters of its own, scattered over the alphabet's range: no
+        // annotation repeats another (the join would write it once).
+        std::string word;
+        for (uint32_t v = (uint32_t(a) * 7919u) % (26 * 26 * 26 * 26), i = 0; i < 4; ++i, v /= 26) {
+            word += char('a' + v % 26);
+        }
+        add(firstAnnotation + a,
+            "<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(x) + " " + std::to_string(y) +
+                " " + std::to_string(x + 80) + " " + std::to_string(y + 12) +
+                "] /Border [0 0 0] /H /I /Contents (See also) /A << /Type /Action /S /URI "
+                "/URI (https://www.example.org/reference/section/" + word + ".html) >> >>");
+    }
+    pdfbuilder::PdfBuilder pdf("%PDF-1.5\n%\xe2\xe3\xcf\xd3\n");
+    pdf.stream(3, "", "0 0 m 612 792 l S");
+    pdf.stream(5,
+               "/Type /ObjStm /N " + std::to_string(entries.size()) + " /First " +
+                   std::to_string(header.size()) + " /Filter /FlateDecode",
+               testsupport::deflate(header + texts));
+    pdf.compressedEntries(entries);
+    // Member indexes beyond 65535 take three bytes.
+    return pdf.xrefStream(6, "/Root 1 0 R", {1, 4, 3}).bytes();
+}
+
+} // namespace
+
+// A valid file whose one object stream of 65,542 objects decodes to 14 MB:
+// every object is read and joined, on either side.
+TEST_F(MendedFaults, ObjectStreamOf65542ObjectsJoins)
+{
+    int32_t annotations = 0;
+    const std::string large = dir.file("large.pdf");
+    writeFile(large, largeObjectStreamFile(annotations));
+    for (bool second : {false, true}) {
+        const std::string out = dir.file("out.pdf");
+        JobRunner core;
+        core.setQuiet(true);
+        ASSERT_EQ(second ? core.getCorvexFile(fixture("plain-a.pdf"), large, out)
+                         : core.getCorvexFile(large, fixture("plain-b.pdf"), out),
+                  "")
+            << second;
+        EXPECT_EQ(qpdfProblems(out), "") << second;
+        EXPECT_EQ(pageCount(out), 1001) << second;
+        std::string bytes = readFile(out);
+        size_t links = 0;
+        for (size_t at = bytes.find("/Subtype /Link"); at != std::string::npos;
+             at = bytes.find("/Subtype /Link", at + 1)) {
+            ++links;
+        }
+        EXPECT_EQ(links, size_t(annotations)) << second;
     }
 }

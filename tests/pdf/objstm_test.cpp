@@ -201,10 +201,11 @@ long peakResidentKiB()
 
 } // namespace
 
-// A Flate bomb: a small object stream whose data decodes to far more than any
-// object stream holds. It is unreadable, and reading it costs no more memory
-// than the bound; data just within the bound is read. The bound is per
-// stream and grows with the file's size; for a file this small it is 12 MiB.
+// What a file's object streams hold at once is bounded, the streams kept
+// and the one being decoded together; for a file this small the bound is
+// 12 MiB. A Flate bomb, a small stream whose data decodes to more than that
+// on its own, is unreadable, and reading it costs no more memory than the
+// bound; data just within the bound is read.
 TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
 {
     const std::string entries = streamEntries(kHeader) + "/Filter /FlateDecode";
@@ -223,8 +224,9 @@ TEST(ObjectStreamTest, DataBeyondTheBoundIsUnreadable)
         EXPECT_EQ(doc.bytes(6).size(), 7 + fill);
         EXPECT_EQ(doc.fetched(6), "[I:1 I:2 I:3]");
     }
-    // Streams that together decode to more than one may hold, hundreds of
-    // times the file's size, are all read: real files have such streams.
+    // Streams that together decode to more than the bound, hundreds of times
+    // the file's size, are all read: the one decoded makes room by dropping
+    // the other, which is decoded again when it is asked for again.
     const size_t most = bound * 6 / 10;
     const std::string other = streamObject(7, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
                                            deflateWithFill("8 0 << /B 1 >>", most));

@@ -200,27 +200,30 @@ public:
     }
 
     // The entries from 0 to the largest as cross-reference stream data,
-    // W [1 4 2], for a test that writes the stream's dictionary itself.
-    std::string xrefStreamData() const
+    // W [1 4 2] unless told, for a test that writes the stream's dictionary itself.
+    std::string xrefStreamData(const std::vector<int>& widths = {1, 4, 2}) const
     {
         std::string data;
         for (int32_t n = 0; n < size(); ++n) {
             Row row = rowOf(n);
-            data += streamEntry({1, 4, 2}, {int64_t(row.kind), row.field, row.number});
+            data += streamEntry(widths, {int64_t(row.kind), row.field, row.number});
         }
         return data;
     }
 
-    // Appends cross-reference stream object num (W [1 4 2], no filter) that
-    // lists every entry and itself, with /Type /XRef, /Size, /W and the
-    // given entries in its dictionary; then startxref.
-    PdfBuilder& xrefStream(int32_t num, const std::string& entries)
+    // Appends cross-reference stream object num (W [1 4 2] unless told, no
+    // filter) that lists every entry and itself, with /Type /XRef, /Size, /W
+    // and the given entries in its dictionary; then startxref. Wider last
+    // fields hold indexes of object-stream members beyond 65535.
+    PdfBuilder& xrefStream(int32_t num, const std::string& entries,
+                           const std::vector<int>& widths = {1, 4, 2})
     {
         lastSection = here();
         rows[num] = {Kind::InUse, lastSection, 0};
-        std::string dictionary =
-            "/Type /XRef /Size " + std::to_string(size()) + " /W [1 4 2] " + entries;
-        file += streamObject(num, dictionary, xrefStreamData()) + startxref(lastSection);
+        std::string dictionary = "/Type /XRef /Size " + std::to_string(size()) + " /W [" +
+                                 std::to_string(widths[0]) + " " + std::to_string(widths[1]) +
+                                 " " + std::to_string(widths[2]) + "] " + entries;
+        file += streamObject(num, dictionary, xrefStreamData(widths)) + startxref(lastSection);
         return *this;
     }
 
