@@ -261,7 +261,7 @@ bool MergeInput::findLengthFix(const ObjectText& text, uint64_t dataPosition,
     // The bytes before "endobj", from the data's start on when it begins
     // in them.
     const uint64_t from =
-        std::max(dataPosition, endobjPosition - std::min(endobjPosition, EndstreamSlack));
+        std::max(dataPosition, endobjPosition - std::min<uint64_t>(endobjPosition, EndstreamSlack));
     std::string before;
     reader.source().read(from, static_cast<size_t>(endobjPosition - from), before);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(before.data());
