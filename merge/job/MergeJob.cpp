@@ -43,7 +43,7 @@ void MergeJob::runMerge(OutputTarget& target)
 {
     openInputs(target);
     findJoinedParts(false);
-    documentParts.findParts(first, second, output, catalog);
+    documentParts.findParts(first, second, *numbering, output, catalog);
     output.writeHeader(first, second);
     joinOutlines(first, second, *numbering, output, catalog);
     catalog.write(first, output);
@@ -76,7 +76,7 @@ void MergeJob::runListStep()
     console.printProgress(MergeMessages::Processing);
 
     findJoinedParts(continuing);
-    documentParts.findParts(first, second, output, catalog);
+    documentParts.findParts(first, second, *numbering, output, catalog);
     if (continuing) {
         output.raiseVersionFor(second);
     } else {

@@ -11,13 +11,18 @@ using namespace ObjectTextScanner;
 
 void CatalogEdits::setValue(const char* key, const std::string& value)
 {
+    setObjectValue(0, key, value);
+}
+
+void CatalogEdits::setObjectValue(int32_t n, const char* key, const std::string& value)
+{
     for (Edit& edit : edits) {
-        if (edit.key == key) {
+        if (edit.object == n && edit.key == key) {
             edit.value = value;
             return;
         }
     }
-    edits.push_back(Edit{key, value});
+    edits.push_back(Edit{n, key, value});
 }
 
 void CatalogEdits::setReference(const char* key, int32_t number, int32_t generation)
@@ -27,21 +32,48 @@ void CatalogEdits::setReference(const char* key, int32_t number, int32_t generat
     setValue(key, reference);
 }
 
+bool CatalogEdits::rewrites(int32_t n) const
+{
+    for (const Edit& edit : edits) {
+        if ((edit.object == 0 ? catalog : edit.object) == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CatalogEdits::write(MergeInput& first, MergeOutput& output)
 {
     catalog = first.rootNumber();
-    if (edits.empty() || catalog <= 0 || catalog >= first.count() || output.isPlaced(catalog)) {
+    std::vector<int32_t> objects;
+    for (const Edit& edit : edits) {
+        if (std::find(objects.begin(), objects.end(), edit.object) == objects.end()) {
+            objects.push_back(edit.object);
+        }
+    }
+    for (int32_t object : objects) {
+        writeObject(first, output, object == 0 ? catalog : object, object);
+    }
+}
+
+// Writes object n with the edits made of editsOf (0: the catalog's).
+void CatalogEdits::writeObject(MergeInput& first, MergeOutput& output, int32_t n, int32_t editsOf)
+{
+    if (n <= 0 || n >= first.count() || output.isPlaced(n)) {
         return;
     }
     ObjectText text;
-    if (!first.readObjectText(catalog, text) || text.head.firstDictOpen == NotFound) {
+    if (!first.readObjectText(n, text) || text.head.firstDictOpen == NotFound) {
         return;
     }
     // Each edit becomes a replacement of a range of the text; entries the
-    // catalog lacks are put in right after its "<<", in the order given.
+    // object lacks are put in right after its "<<", in the order given.
     TextEdits splices;
     std::string insertion;
     for (const Edit& edit : edits) {
+        if (edit.object != editsOf) {
+            continue;
+        }
         DictionaryEntry entry;
         if (findEntry(text.data(), text.size(), text.head.firstDictOpen, edit.key.c_str(), entry)) {
             splices.push_back(
@@ -59,7 +91,7 @@ void CatalogEdits::write(MergeInput& first, MergeOutput& output)
     std::stable_sort(splices.begin(), splices.end(),
                      [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
 
-    output.place(catalog, text.header.generation);
+    output.place(n, text.header.generation);
     size_t cursor = 0;
     for (const TextEdit& splice : splices) {
         output.write(text.bytes.data() + cursor, splice.begin - cursor);

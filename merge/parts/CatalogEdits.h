@@ -1,10 +1,14 @@
 // CatalogEdits: the changes the joins make to the first input's catalog, the
-// one catalog of the output: an entry's value replaced, or the entry put in,
-// right after the "<<", when the catalog has none.
-// A join writes the catalog once with all of them, right after the header,
-// so the first input's pass finds it placed and leaves it; an entry is never
-// written twice. (A list join writes it again for every file it joins, the
-// later copy being the one its table names.)
+// one catalog of the output, and to the few first-input objects that hang
+// from it and are joined in place (the structure tree root, the one element
+// under it that takes the second document in): an entry's value replaced,
+// or the entry put in, right after the "<<", when the object has none.
+// Every new value is known before anything is written (it names the join's
+// new objects, whose numbers are given first), so each edited object is
+// written once, right after the header, with all of its edits; the first
+// input's pass finds it placed and leaves it. (A list join writes them
+// again for every file it joins, the later copy being the one its table
+// names.)
 #ifndef CORVEX_MERGE_PARTS_CATALOGEDITS_H
 #define CORVEX_MERGE_PARTS_CATALOGEDITS_H
 
@@ -21,24 +25,29 @@ public:
     // key: a name such as "/Outlines"; value: the text of its new value.
     void setValue(const char* key, const std::string& value);
     void setReference(const char* key, int32_t number, int32_t generation);
+    // An edit of first-input object n, another than the catalog.
+    void setObjectValue(int32_t n, const char* key, const std::string& value);
     bool empty() const { return edits.empty(); }
 
-    // Whether first-input object n is the catalog these edits change: it is
+    // Whether first-input object n is one these edits change: it is
     // written changed and must not stand for a second-input object.
-    bool rewrites(int32_t n) const { return !edits.empty() && n == catalog; }
+    bool rewrites(int32_t n) const;
 
-    // Writes the first input's catalog with the edits and places it; nothing
-    // when there are none, or when the catalog has no dictionary to edit or
-    // was placed already (an outline or page tree object that is also the
-    // catalog, in a hostile file).
+    // Writes the first input's catalog and the other edited objects with
+    // their edits and places each; an object is left as it is when it has
+    // no dictionary to edit or was placed already (an outline or page tree
+    // object that is also the catalog, in a hostile file).
     void write(MergeInput& first, MergeOutput& output);
 
 private:
     struct Edit
     {
+        int32_t object; // 0: the catalog
         std::string key;
         std::string value;
     };
+    void writeObject(MergeInput& first, MergeOutput& output, int32_t n, int32_t editsOf);
+
     std::vector<Edit> edits;
     int32_t catalog = 0;
 };

@@ -40,7 +40,8 @@ std::string reference(int32_t number)
 }
 } // namespace
 
-void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOutput& output,
+void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second,
+                                  const Renumbering& numbering, MergeOutput& output,
                                   CatalogEdits& catalog)
 {
     PartReader reader1(first);
@@ -66,7 +67,7 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second, MergeOu
     if (joining.form && form.hasXfa()) {
         leftOut.push_back("/XFA");
     }
-    numberJoinedParts(output, catalog);
+    numberJoinedParts(numbering, output, catalog);
 }
 
 // The second input's parts first: the first's are read only for a part the
@@ -76,17 +77,27 @@ void DocumentPartsJoin::readSecondParts(PartReader& reader, const PartValue& cat
     PartValue names;
     PartState namesState = readNamesDictionary(reader, catalog, names);
     bool hasNames = namesState == PartState::Read;
-    PartState states[3] = {
+    PartState states[7] = {
         destinations.read(InputSide::Second, reader, catalog, hasNames ? &names : nullptr),
         readAttachments(reader, hasNames ? &names : nullptr, attachments.second),
-        form.read(InputSide::Second, reader, catalog)};
+        form.read(InputSide::Second, reader, catalog),
+        structure.read(InputSide::Second, reader, catalog),
+        layers.read(InputSide::Second, reader, catalog),
+        threads.read(InputSide::Second, reader, catalog),
+        files.read(InputSide::Second, reader, catalog)};
     joining.destinations = states[0] == PartState::Read && destinations.secondHasNames();
     joining.attachments = states[1] == PartState::Read && !attachments.second.empty();
     joining.form = states[2] == PartState::Read && form.secondAddsFields();
+    joining.layers = states[4] == PartState::Read && layers.secondHasGroups();
+    joining.threads = states[5] == PartState::Read && threads.secondHasElements();
+    joining.files = states[6] == PartState::Read && files.secondHasElements();
     noteUnreadable(namesState, "a names dictionary");
-    noteUnreadable(states[0], "named destinations");
-    noteUnreadable(states[1], "attachments");
-    noteUnreadable(states[2], "a form");
+    const char* const parts[7] = {"named destinations", "attachments",     "a form",
+                                  "a structure tree",   "optional content", "article threads",
+                                  "associated files"};
+    for (int i = 0; i < 7; ++i) {
+        noteUnreadable(states[i], parts[i]);
+    }
 }
 
 void DocumentPartsJoin::noteUnreadable(PartState state, const char* part)
@@ -116,6 +127,28 @@ void DocumentPartsJoin::readFirstParts(PartReader& reader, const PartValue& cata
         joining.form = false;
         noteUnreadable(PartState::Unreadable, "the first file's form");
     }
+    // Read whatever the second has: a tree of the first alone still
+    // changes the second's pages.
+    structure.read(InputSide::First, reader, catalog);
+    struct
+    {
+        bool& joins;
+        CatalogArrayJoin* array;
+        const char* part;
+    } const others[] = {{joining.layers, nullptr, "the first file's optional content"},
+                        {joining.threads, &threads, "the first file's article threads"},
+                        {joining.files, &files, "the first file's associated files"}};
+    for (const auto& other : others) {
+        if (!other.joins) {
+            continue;
+        }
+        PartState state = other.array != nullptr ? other.array->read(InputSide::First, reader, catalog)
+                                                 : layers.read(InputSide::First, reader, catalog);
+        if (state == PartState::Unreadable) {
+            other.joins = false;
+            noteUnreadable(state, other.part);
+        }
+    }
 }
 
 // Renames what the second input shares with the first: the edits that the
@@ -141,14 +174,21 @@ void DocumentPartsJoin::renameClashes(PartReader& first, PartReader& second)
             });
         }
     }
+    structure.join(first, second, edits);
+    if (joining.layers) {
+        layers.join(first, second, edits);
+    }
 }
 
 // Numbers for the joined parts after both inputs' (the output table grows
 // by them), and the catalog edits that name them.
-void DocumentPartsJoin::numberJoinedParts(MergeOutput& output, CatalogEdits& catalog)
+void DocumentPartsJoin::numberJoinedParts(const Renumbering& numbering, MergeOutput& output,
+                                          CatalogEdits& catalog)
 {
     bool names = joining.destinations || joining.attachments;
-    int32_t count = (names ? 1 : 0) + (joining.form ? 1 : 0);
+    int32_t count = (names ? 1 : 0) + (joining.form ? 1 : 0) + (joining.layers ? 1 : 0) +
+                    (joining.threads ? 1 : 0) + (joining.files ? 1 : 0) +
+                    structure.objectCount();
     if (joining.destinations) {
         count += destinations.treeObjects() + (destinations.secondHasDictionary() ? 1 : 0);
     }
@@ -158,15 +198,13 @@ void DocumentPartsJoin::numberJoinedParts(MergeOutput& output, CatalogEdits& cat
     if (joining.labels) {
         count += labels.treeObjects();
     }
-    if (count == 0) {
-        return;
-    }
-    int32_t next = output.addObjects(count);
+    int32_t next = count > 0 ? output.addObjects(count) : 0;
     auto take = [&next](int32_t objects) {
         int32_t number = next;
         next += objects;
         return number;
     };
+    structure.number(take(structure.objectCount()), numbering, catalog);
     if (joining.destinations) {
         destinationTree = take(destinations.treeObjects());
         if (destinations.secondHasDictionary()) {
@@ -188,6 +226,18 @@ void DocumentPartsJoin::numberJoinedParts(MergeOutput& output, CatalogEdits& cat
     if (joining.labels) {
         labelTree = take(labels.treeObjects());
         catalog.setReference("/PageLabels", labelTree, 0);
+    }
+    if (joining.layers) {
+        joinedLayers = take(1);
+        catalog.setReference("/OCProperties", joinedLayers, 0);
+    }
+    if (joining.threads) {
+        threadArray = take(1);
+        catalog.setReference(threads.catalogKey(), threadArray, 0);
+    }
+    if (joining.files) {
+        fileArray = take(1);
+        catalog.setReference(files.catalogKey(), fileArray, 0);
     }
 }
 
@@ -238,6 +288,16 @@ void DocumentPartsJoin::writeJoinedParts(const Renumbering& numbering, MergeOutp
     }
     if (labelTree != 0) {
         labels.writeTree(labelTree, numbering, output);
+    }
+    structure.write(numbering, output);
+    if (joinedLayers != 0) {
+        layers.write(joinedLayers, numbering, output);
+    }
+    if (threadArray != 0) {
+        threads.write(threadArray, numbering, output);
+    }
+    if (fileArray != 0) {
+        files.write(fileArray, numbering, output);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "io/MergeInput.h"
 #include "text/StringTokens.h"
 
+#include <charconv>
 #include <vector>
 
 using namespace ObjectTextScanner;
@@ -121,6 +122,26 @@ bool readNames(PartReader& reader, const PartValue& root, NameEntries& entries)
         entries.clear();
     }
     return whole;
+}
+
+bool numberKey(const PartValue& holder, const Value& key, int64_t& number)
+{
+    if (key.kind != TokenKind::Regular || key.isReference) {
+        return false;
+    }
+    const char* begin = holder.text.data() + key.begin;
+    const char* end = holder.text.data() + key.end;
+    std::from_chars_result parsed = std::from_chars(begin, end, number);
+    return parsed.ec == std::errc() && parsed.ptr == end;
+}
+
+bool readInteger(const PartValue& value, int64_t& number)
+{
+    Value whole;
+    whole.kind = value.kind;
+    whole.begin = 0;
+    whole.end = value.size();
+    return numberKey(value, whole, number);
 }
 
 } // namespace NameTree

@@ -15,6 +15,7 @@
 #include "parts/PartReader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace NameTree {
@@ -45,6 +46,12 @@ bool walk(PartReader& reader, const PartValue& root, Kind kind, const Visitor& v
 // Reads the pairs of a name tree whose keys are strings (or names) into
 // entries, each key as its bytes and each value as its text; false as walk.
 bool readNames(PartReader& reader, const PartValue& root, NameEntries& entries);
+
+// The integer that a key of a number tree (its span in holder.text) is;
+// false when it is no integer (a reference is none either).
+bool numberKey(const PartValue& holder, const ObjectTextScanner::Value& key, int64_t& number);
+// The integer a whole value is.
+bool readInteger(const PartValue& value, int64_t& number);
 
 } // namespace NameTree
 

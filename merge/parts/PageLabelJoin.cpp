@@ -5,24 +5,12 @@
 #include "parts/TreeWriter.h"
 
 #include <algorithm>
-#include <charconv>
 
 using namespace ObjectTextScanner;
 
 namespace {
 // The label of pages an input does not label: decimal numbers from 1.
 constexpr char DecimalRange[] = "<< /S /D >>";
-
-bool readInteger(const PartValue& holder, const Value& key, int64_t& number)
-{
-    if (key.kind != TokenKind::Regular || key.isReference) {
-        return false;
-    }
-    const char* begin = holder.text.data() + key.begin;
-    const char* end = holder.text.data() + key.end;
-    std::from_chars_result parsed = std::from_chars(begin, end, number);
-    return parsed.ec == std::errc() && parsed.ptr == end;
-}
 } // namespace
 
 PartState PageLabelJoin::read(InputSide side, PartReader& reader, const PartValue& catalog,
@@ -41,7 +29,7 @@ PartState PageLabelJoin::read(InputSide side, PartReader& reader, const PartValu
         reader, root, NameTree::Kind::Numbers,
         [&](const PartValue& pairs, const Value& key, const Value& value) {
             int64_t page = 0;
-            if (!readInteger(pairs, key, page) || page < 0 || page >= pages ||
+            if (!NameTree::numberKey(pairs, key, page) || page < 0 || page >= pages ||
                 !(value.isReference || value.kind == TokenKind::DictOpen)) {
                 return;
             }

@@ -6,6 +6,23 @@
 
 using namespace ObjectTextScanner;
 
+void SecondInputEdits::shiftStructParents(int64_t by)
+{
+    structParents = StructParents::Shifted;
+    keyShift = by;
+}
+
+void SecondInputEdits::removeStructParents()
+{
+    structParents = StructParents::Removed;
+}
+
+bool SecondInputEdits::active() const
+{
+    return destinations || fonts || roles || classes || ids ||
+           structParents != StructParents::Kept || !edits.empty() || !apart.empty();
+}
+
 void SecondInputEdits::add(int32_t n, const TextEdit& edit)
 {
     TextEdits& list = edits[n];
@@ -23,11 +40,19 @@ const TextEdits* SecondInputEdits::editsOf(int32_t n) const
     return found == edits.end() ? nullptr : &found->second;
 }
 
+// Most objects use no name and no key: a look for the keys decides, before
+// any lexing.
+bool SecondInputEdits::mayUse(std::string_view body) const
+{
+    auto has = [body](const char* key) { return body.find(key) != std::string_view::npos; };
+    return (destinations && (has("/Dest") || has("/GoTo"))) || (fonts && has("/DA")) ||
+           ((roles || classes || ids) && has("/S")) ||
+           (ids && has("/Headers")) ||
+           (structParents != StructParents::Kept && has("/StructParent"));
+}
+
 void SecondInputEdits::watch(int32_t n, const ObjectText& text)
 {
-    if (!destinations && !fonts) {
-        return;
-    }
     size_t from = text.bodyStart();
     size_t end = text.head.streamBegin != NotFound   ? text.head.streamBegin
                  : text.head.endobjBegin != NotFound ? text.head.endobjBegin
@@ -35,12 +60,7 @@ void SecondInputEdits::watch(int32_t n, const ObjectText& text)
     if (end <= from) {
         return;
     }
-    // Most objects use no name: a look for the keys decides, before any lexing.
-    std::string_view view(text.bytes.data() + from, end - from);
-    bool mayUse = (destinations && (view.find("/Dest") != std::string_view::npos ||
-                                    view.find("/GoTo") != std::string_view::npos)) ||
-                  (fonts && view.find("/DA") != std::string_view::npos);
-    if (mayUse) {
+    if (mayUse(std::string_view(text.bytes.data() + from, end - from))) {
         findUses(n, text.data(), from, end);
     }
 }
@@ -62,8 +82,32 @@ void SecondInputEdits::sweepDone(MergeInput& second)
         }
     }
     std::vector<int32_t>().swap(indirectNames);
+    resolveIndirectKeys(second);
     for (auto& entry : edits) {
         std::stable_sort(entry.second.begin(), entry.second.end(),
                          [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
     }
+}
+
+// A key written as a reference to an integer object is written as the
+// shifted integer itself: the object may serve other values too.
+void SecondInputEdits::resolveIndirectKeys(MergeInput& second)
+{
+    ObjectText text;
+    for (const IndirectKey& key : indirectKeys) {
+        int64_t number = -1;
+        bool valid = false;
+        if (second.readObjectText(key.value.reference.number, text)) {
+            size_t pos = text.header.objEnd;
+            Value value;
+            Token token;
+            if (nextValue(text.data(), text.size(), pos, value) && !value.isReference &&
+                value.kind == TokenKind::Regular) {
+                token = Token{value.kind, value.begin, value.end};
+                valid = tokenUnsigned(text.data(), token, number);
+            }
+        }
+        editKey(key.holder, key.keyBegin, key.value, number, valid);
+    }
+    std::vector<IndirectKey>().swap(indirectKeys);
 }

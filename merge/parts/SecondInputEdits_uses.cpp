@@ -1,15 +1,23 @@
-// SecondInputEdits: finding the uses of renamed names in one object's text.
+// SecondInputEdits: finding the uses of renamed names, and the parent tree
+// keys, in one object's text.
 //
 // Format notes: a destination is used by name as the /Dest of a link
 // annotation or an outline item, and as the /D of an action whose /S is
 // /GoTo (a GoToR or GoToE action's /D names a place in another file and is
 // left alone). The dictionaries may be the object itself or nested in it at
-// any depth (an action in a link, the next action in /Next), and the /S may
-// come after the /D, so a dictionary's /D is judged when it closes.
+// any depth (an action in a link, the next action in /Next, an annotation
+// written inside a page's /Annots), and the /S may come after the /D, so a
+// dictionary's /D is judged when it closes. So is a structure element: a
+// dictionary with a role (/S, a name) and a parent (/P, a reference) that
+// is no annotation (/Subtype) and no other /Type than /StructElem; its /S is
+// renamed only when it has no /NS (a role of a namespace is that
+// namespace's own). Table cells name their header cells' IDs in the
+// /Headers array of an attribute dictionary.
 #include "parts/SecondInputEdits.h"
 
 #include "parts/DefaultAppearance.h"
 
+#include <cstdint>
 #include <vector>
 
 using namespace ObjectTextScanner;
@@ -19,6 +27,16 @@ namespace {
 // real object nests a use so deep, and a hostile one must not cost a frame
 // per level.
 constexpr size_t MaxScanDepth = 256;
+// Parent tree keys are integers of 32 bits, as every integer in a file.
+constexpr int64_t LargestKey = INT32_MAX;
+
+// What an array holds that the scan edits.
+enum class ArrayUse
+{
+    None,
+    Headers, // IDs of header cells
+    Classes, // an element's class names (with revision numbers)
+};
 
 // One dictionary or array open around the scan.
 struct Frame
@@ -29,7 +47,20 @@ struct Frame
     bool goTo = false;     // /S /GoTo seen
     bool haveD = false;
     Value d; // the /D value
+    // What tells a structure element, and the edits made if it is one.
+    bool haveRole = false;
+    Value role;
+    bool haveParent = false;
+    bool notElement = false;
+    bool inNamespace = false;
+    TextEdits elementEdits;
+    ArrayUse use = ArrayUse::None; // of an array
 };
+
+bool keyIs(const uint8_t* text, const Frame& frame, const char* key)
+{
+    return tokenIs(text, frame.key, key);
+}
 } // namespace
 
 void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, size_t end)
@@ -43,6 +74,15 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
                 indirectNames.push_back(frame.d.reference.number);
             } else {
                 renameDestination(n, text, frame.d);
+            }
+        }
+        if (frame.dictionary && frame.haveRole && frame.haveParent && !frame.notElement) {
+            TextEdit edit;
+            if (!frame.inNamespace && renamedToken(roles, text, frame.role, edit)) {
+                add(n, edit);
+            }
+            for (const TextEdit& made : frame.elementEdits) {
+                add(n, made);
             }
         }
         stack.pop_back();
@@ -73,6 +113,11 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
             }
             Frame frame;
             frame.dictionary = token.kind == TokenKind::DictOpen;
+            if (!frame.dictionary && top != nullptr && top->dictionary) {
+                frame.use = keyIs(text, *top, "/Headers") ? ArrayUse::Headers
+                            : keyIs(text, *top, "/C")     ? ArrayUse::Classes
+                                                          : ArrayUse::None;
+            }
             stack.push_back(frame);
             continue;
         }
@@ -88,41 +133,78 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
         if (!nextValue(text, end, pos, value)) {
             return;
         }
-        if (top == nullptr || !top->dictionary) {
+        if (top == nullptr) {
+            continue;
+        }
+        TextEdit edit;
+        if (!top->dictionary) {
+            if (top->use == ArrayUse::Headers && renamedToken(ids, text, value, edit)) {
+                add(n, edit);
+            } else if (top->use == ArrayUse::Classes && stack.size() >= 2 &&
+                       renamedToken(classes, text, value, edit)) {
+                stack[stack.size() - 2].elementEdits.push_back(edit);
+            }
             continue;
         }
         top->expectKey = true;
-        if (tokenIs(text, top->key, "/Dest")) {
+        if (keyIs(text, *top, "/Dest")) {
             if (value.isReference) {
                 indirectNames.push_back(value.reference.number);
             } else {
                 renameDestination(n, text, value);
             }
-        } else if (tokenIs(text, top->key, "/D")) {
+        } else if (keyIs(text, *top, "/D")) {
             top->haveD = true;
             top->d = value;
-        } else if (tokenIs(text, top->key, "/S")) {
+        } else if (keyIs(text, *top, "/S")) {
             Token type{value.kind, value.begin, value.end};
             top->goTo = value.kind == TokenKind::Name && tokenIs(text, type, "/GoTo");
-        } else if (tokenIs(text, top->key, "/DA") && value.kind == TokenKind::String) {
+            top->haveRole = value.kind == TokenKind::Name;
+            top->role = value;
+        } else if (keyIs(text, *top, "/DA") && value.kind == TokenKind::String) {
             renameFonts(n, text, value);
+        } else if (keyIs(text, *top, "/StructParents") || keyIs(text, *top, "/StructParent")) {
+            editStructParent(n, text, top->key.begin, value);
+        } else if (keyIs(text, *top, "/P")) {
+            top->haveParent = value.isReference;
+        } else if (keyIs(text, *top, "/Type")) {
+            Token type{value.kind, value.begin, value.end};
+            top->notElement = top->notElement || !tokenIs(text, type, "/StructElem");
+        } else if (keyIs(text, *top, "/Subtype")) {
+            top->notElement = true;
+        } else if (keyIs(text, *top, "/NS")) {
+            top->inNamespace = true;
+        } else if ((keyIs(text, *top, "/C") && renamedToken(classes, text, value, edit)) ||
+                   (keyIs(text, *top, "/ID") && renamedToken(ids, text, value, edit))) {
+            top->elementEdits.push_back(edit);
         }
     }
 }
 
-void SecondInputEdits::renameDestination(int32_t n, const uint8_t* text, const Value& use)
+// The edit that writes use (a name or string) renamed, in the form it had;
+// false when lookup keeps its name.
+bool SecondInputEdits::renamedToken(const StringTokens::NameLookup& lookup, const uint8_t* text,
+                                    const Value& use, TextEdit& edit) const
 {
-    if (!destinations || !StringTokens::isNameOrString(use.kind)) {
-        return;
+    if (!lookup || !StringTokens::isNameOrString(use.kind)) {
+        return false;
     }
     std::string newName;
-    if (!destinations(StringTokens::decode(text, use.begin, use.end), newName)) {
-        return;
+    if (!lookup(StringTokens::decode(text, use.begin, use.end), newName)) {
+        return false;
     }
-    TextEdit edit{use.begin, use.end, std::string()};
+    edit = TextEdit{use.begin, use.end, std::string()};
     StringTokens::appendToken(edit.replacement, newName,
                               StringTokens::formOf(text, use.begin, use.kind));
-    add(n, edit);
+    return true;
+}
+
+void SecondInputEdits::renameDestination(int32_t n, const uint8_t* text, const Value& use)
+{
+    TextEdit edit;
+    if (renamedToken(destinations, text, use, edit)) {
+        add(n, edit);
+    }
 }
 
 void SecondInputEdits::renameFonts(int32_t n, const uint8_t* text, const Value& appearance)
@@ -139,4 +221,34 @@ void SecondInputEdits::renameFonts(int32_t n, const uint8_t* text, const Value& 
     StringTokens::appendToken(edit.replacement, renamed,
                               StringTokens::formOf(text, appearance.begin, appearance.kind));
     add(n, edit);
+}
+
+void SecondInputEdits::editStructParent(int32_t n, const uint8_t* text, size_t keyBegin,
+                                        const Value& value)
+{
+    if (structParents == StructParents::Kept) {
+        return;
+    }
+    if (value.isReference && structParents == StructParents::Shifted) {
+        indirectKeys.push_back(IndirectKey{n, keyBegin, value});
+        return;
+    }
+    int64_t key = -1;
+    Token token{value.kind, value.begin, value.end};
+    bool valid = !value.isReference && tokenUnsigned(text, token, key);
+    editKey(n, keyBegin, value, key, valid);
+}
+
+// A key that is no parent tree key of the second input (negative, not an
+// integer, or past the largest once shifted) could only come to name one of
+// the first input's: it is removed, as every key is when the second input's
+// tree is not joined.
+void SecondInputEdits::editKey(int32_t n, size_t keyBegin, const Value& value, int64_t key,
+                               bool valid)
+{
+    if (structParents == StructParents::Shifted && valid && key <= LargestKey - keyShift) {
+        add(n, TextEdit{value.begin, value.end, std::to_string(key + keyShift)});
+    } else {
+        add(n, TextEdit{keyBegin, value.end, std::string()});
+    }
 }
