@@ -22,7 +22,7 @@ PartState ParentTreeJoin::read(InputSide side, PartReader& reader, const PartVal
         tree.next = std::min(number, LargestKey + 1);
     }
     Value entry;
-    if (!findPartEntry(root, "/ParentTree", entry)) {
+    if (!findPartEntry(root, "/ParentTree", entry) || reader.namesNothing(entry)) {
         return PartState::Absent;
     }
     PartValue treeRoot;

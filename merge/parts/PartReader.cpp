@@ -57,6 +57,12 @@ bool PartReader::resolve(const PartValue& holder, const Value& span, PartValue& 
     return true;
 }
 
+bool PartReader::namesNothing(const Value& span) const
+{
+    int32_t n = span.reference.number;
+    return span.isReference && (n <= 0 || n >= input.count() || input.isFree(n));
+}
+
 bool PartReader::lookup(const PartValue& dictionary, const char* key, PartValue& value)
 {
     Value span;

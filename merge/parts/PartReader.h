@@ -52,6 +52,9 @@ public:
     bool readObject(int32_t n, PartValue& value);
     // The value that span of holder gives, followed through references.
     bool resolve(const PartValue& holder, const ObjectTextScanner::Value& span, PartValue& value);
+    // Whether span is a reference to no object (free, or beyond the table),
+    // which stands for null: an entry of that value is as good as absent.
+    bool namesNothing(const ObjectTextScanner::Value& span) const;
     // The value of key (a name such as "/Fields") in a dictionary, followed
     // through references; false when it is absent or cannot be read.
     bool lookup(const PartValue& dictionary, const char* key, PartValue& value);

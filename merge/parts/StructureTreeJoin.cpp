@@ -98,20 +98,20 @@ bool StructureTreeJoin::readDetails(InputSide side, PartReader& reader)
         return false;
     }
     Value entry;
-    if (findPartEntry(read.root, "/ClassMap", entry)) {
+    if (findPartEntry(read.root, "/ClassMap", entry) && !reader.namesNothing(entry)) {
         if (!reader.resolve(read.root, entry, read.classMap) || !read.classMap.isDictionary()) {
             return false;
         }
         read.hasClassMap = true;
     }
-    if (findPartEntry(read.root, "/IDTree", entry)) {
+    if (findPartEntry(read.root, "/IDTree", entry) && !reader.namesNothing(entry)) {
         PartValue tree;
         NameEntries& names = side == InputSide::Second ? ids.second : ids.first;
         if (!reader.resolve(read.root, entry, tree) || !NameTree::readNames(reader, tree, names)) {
             return false;
         }
     }
-    if (findPartEntry(read.root, "/Namespaces", entry)) {
+    if (findPartEntry(read.root, "/Namespaces", entry) && !reader.namesNothing(entry)) {
         if (!reader.resolve(read.root, entry, read.namespaces) || !read.namespaces.isArray()) {
             return false;
         }

@@ -2,7 +2,8 @@
 // namespaces) and the catalog's marks.
 //
 // Format notes: a role map maps a role (a name) to the role it stands for,
-// which may be mapped in turn; the first input's map keeps every meaning
+// which may be mapped in turn (real maps also map standard roles to
+// themselves, which maps nothing); the first input's map keeps every meaning
 // it had, so a second-input role is renamed when the first maps it to
 // another role, and when the first maps a role to it (the second's entry
 // would carry the first's elements on to its own meaning). A class map's
@@ -38,7 +39,7 @@ std::string nameToken(const std::string& bytes)
 bool StructureTreeJoin::readRoleMap(Side& side, PartReader& reader)
 {
     Value entry;
-    if (!findPartEntry(side.root, "/RoleMap", entry)) {
+    if (!findPartEntry(side.root, "/RoleMap", entry) || reader.namesNothing(entry)) {
         return true;
     }
     PartValue map;
@@ -52,6 +53,9 @@ bool StructureTreeJoin::readRoleMap(Side& side, PartReader& reader)
         Role role;
         role.key = StringTokens::decode(map.data(), key.begin, key.end);
         role.value = StringTokens::decode(map.data(), value.begin, value.end);
+        if (role.key == role.value) {
+            return; // a role mapped to itself is as good as unmapped
+        }
         role.keyText = std::string(spanText(map, key.begin, key.end));
         role.valueText = std::string(spanText(map, value.begin, value.end));
         if (side.roleIndex.emplace(role.key, side.roles.size()).second) {

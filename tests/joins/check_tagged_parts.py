@@ -11,7 +11,8 @@ matched by object number, only by what a reader of each file sees:
     first), are the output's, in turn: each with its type after its
     document's role map, its page (as an index, shifted by the pages
     before its input), its marked-content ids with their pages, the kinds
-    of objects it refers to with their pages, its /Alt, /ActualText, /E,
+    of objects it refers to with their pages (a page its ancestors give
+    counts for the ids and objects, not for the element), its /Alt, /ActualText, /E,
     /T, /Lang and the attributes of its classes. The top elements of a
     later input may have become a /Part (when every input is one
     /Document) and may carry their input's /Lang;
@@ -199,11 +200,12 @@ class Document:
             element = self.deref(reference)
             if not isinstance(element, dict) or "/S" not in element:
                 return
+            own_page = None
             if "/Pg" in element:
-                page = self.page_index.get(element["/Pg"])
+                page = own_page = self.page_index.get(element["/Pg"])
             signature = {
                 "type": self.mapped_type(element),
-                "page": None if page is None else page + first_page,
+                "page": None if own_page is None else own_page + first_page,
                 "items": content_items(element, page),
                 "classes": self.class_attributes(element),
             }

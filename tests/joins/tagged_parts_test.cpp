@@ -268,7 +268,7 @@ TEST_F(TaggedParts, ClashesAreRenamedWhereTheyAreUsed)
 // removed when the output has the first's tree, so that none leads into it.
 TEST_F(TaggedParts, KeysOfATreeLeftOutLeadNowhere)
 {
-    const std::string unreadable = variant({{"/ParentTree 30 0 R", "/ParentTree 99 0 R"}});
+    const std::string unreadable = variant({{"/ParentTree 30 0 R", "/ParentTree 7"}});
     const std::string broken = variant({{"/ParentTree 30 0 R", "/ParentTree [1 2]"}});
     const std::string untagged = variant({{"/StructTreeRoot 20 0 R", ""}});
     for (const std::string* second : {&unreadable, &broken, &untagged}) {
