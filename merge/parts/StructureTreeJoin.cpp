@@ -16,6 +16,11 @@ using namespace ObjectTextScanner;
 namespace {
 // Role maps that lead from role to role further than this lead nowhere.
 constexpr int MaxRoleHops = 8;
+// Top elements of the second input's tree that the join edits, each with a
+// new parent: real trees hold a few (most hold one Document), a flat one a
+// paragraph apiece for some thousand pages; more are not joined, so that
+// the edits stay a few megabytes.
+constexpr size_t MaxTopElements = 200000;
 // The namespaces whose standard roles include /Part.
 constexpr const char* StandardNamespaces[] = {"http://iso.org/pdf/ssn", "http://iso.org/pdf2/ssn"};
 
@@ -48,22 +53,63 @@ PartState StructureTreeJoin::read(InputSide side, PartReader& reader, const Part
 bool StructureTreeJoin::readKids(PartReader& reader, const PartValue& holder, Kids& kids)
 {
     kids = Kids();
-    kids.holder = holder;
     Value k;
     if (!findPartEntry(holder, "/K", k)) {
         return true;
     }
-    PartValue value;
-    if (!reader.resolve(holder, k, value)) {
-        return false;
+    kids.holder = &holder;
+    kids.span = k;
+    if (k.kind == TokenKind::ArrayOpen) {
+        kids.isArray = true;
+    } else if (k.isReference) {
+        if (!reader.resolve(holder, k, kids.array)) {
+            return false;
+        }
+        if (kids.array.isArray()) {
+            kids.holder = &kids.array;
+            kids.span = Value();
+            kids.span.kind = TokenKind::ArrayOpen;
+            kids.span.end = kids.array.size();
+            kids.isArray = true;
+        }
     }
-    if (!value.isArray()) {
-        kids.kids.push_back(Kid{k});
-        return true;
-    }
-    kids.holder = std::move(value);
-    forEachElement(kids.holder, [&kids](const Value& element) { kids.kids.push_back(Kid{element}); });
     return true;
+}
+
+template <typename Visit> void StructureTreeJoin::forEachKid(const Kids& kids, Visit visit)
+{
+    if (kids.holder == nullptr) {
+        return;
+    }
+    if (!kids.isArray) {
+        visit(kids.span);
+        return;
+    }
+    size_t pos = kids.span.begin + 1; // after "["
+    Value element;
+    while (nextValue(kids.holder->data(), kids.span.end, pos, element)) {
+        if (!visit(element)) {
+            return;
+        }
+    }
+}
+
+// How many kids there are, counted up to limit.
+size_t StructureTreeJoin::kidCount(const Kids& kids, size_t limit)
+{
+    size_t count = 0;
+    forEachKid(kids, [&](const Value&) { return ++count < limit; });
+    return count;
+}
+
+// The text of the kids as they follow one another in an array.
+std::string_view StructureTreeJoin::kidsInner(const Kids& kids)
+{
+    if (kids.holder == nullptr) {
+        return std::string_view();
+    }
+    std::string_view text = spanText(*kids.holder, kids.span);
+    return kids.isArray && text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
 }
 
 // The catalog's language and marks.
@@ -125,7 +171,8 @@ void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
     Side& one = sides[0];
     Side& two = sides[1];
     mode = Mode::None;
-    if (two.state != PartState::Read || (one.state == PartState::Absent && !two.rootIndirect)) {
+    if (two.state != PartState::Read || (one.state == PartState::Absent && !two.rootIndirect) ||
+        kidCount(two.tops, MaxTopElements + 1) > MaxTopElements) {
         // The second's tree is left out: its keys must not lead into the first's.
         if (one.state != PartState::Absent) {
             edits.removeStructParents();
@@ -176,11 +223,11 @@ void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
         }
     }
     documents = joinsDocuments(first, second);
-    kidsText.append("[");
-    appendKids(documents ? documentKids : one.tops, InputSide::First);
+    kidsText.append("[ ");
+    kidsText.append(kidsInner(documents ? documentKids : one.tops));
     int32_t parent = documents ? firstDocument.object : root;
     editSecondTops(reference(parent, input.entryGeneration(parent)), second, edits);
-    kidsText.append(" ]");
+    kidsText.append("]");
 }
 
 bool StructureTreeJoin::renamed(const std::unordered_map<std::string, std::string>& renames,
@@ -223,16 +270,17 @@ std::string StructureTreeJoin::typeOf(const Side& side, PartReader& reader,
 // read: then the second's becomes the first's last kid.
 bool StructureTreeJoin::joinsDocuments(PartReader& first, PartReader& second)
 {
-    const Kids& tops1 = sides[0].tops;
-    const Kids& tops2 = sides[1].tops;
-    if (tops1.kids.size() != 1 || tops2.kids.size() != 1 || !tops1.kids[0].span.isReference ||
-        !tops2.kids[0].span.isReference) {
+    Value top1, top2;
+    if (kidCount(sides[0].tops, 2) != 1 || kidCount(sides[1].tops, 2) != 1) {
         return false;
     }
+    forEachKid(sides[0].tops, [&top1](const Value& kid) { return (top1 = kid, false); });
+    forEachKid(sides[1].tops, [&top2](const Value& kid) { return (top2 = kid, false); });
     PartValue document2, space, uri;
-    if (!first.resolve(tops1.holder, tops1.kids[0].span, firstDocument) ||
+    if (!top1.isReference || !top2.isReference ||
+        !first.resolve(*sides[0].tops.holder, top1, firstDocument) ||
         !firstDocument.isDictionary() ||
-        !second.resolve(tops2.holder, tops2.kids[0].span, document2) ||
+        !second.resolve(*sides[1].tops.holder, top2, document2) ||
         !document2.isDictionary() || typeOf(sides[0], first, firstDocument) != "Document" ||
         typeOf(sides[1], second, document2) != "Document") {
         return false;
@@ -256,14 +304,6 @@ bool StructureTreeJoin::joinsDocuments(PartReader& first, PartReader& second)
     return readKids(first, firstDocument, documentKids);
 }
 
-void StructureTreeJoin::appendKids(const Kids& kids, InputSide side)
-{
-    for (const Kid& kid : kids.kids) {
-        kidsText.append(" ");
-        kidsText.appendFrom(side, spanText(kids.holder, kid.span));
-    }
-}
-
 // The second input's top elements with their new parent (none: they keep
 // theirs) and language; in a join of two trees, put after the first's kids.
 void StructureTreeJoin::editSecondTops(const std::string& parent, PartReader& second,
@@ -273,25 +313,49 @@ void StructureTreeJoin::editSecondTops(const std::string& parent, PartReader& se
     if (parent.empty() && !needsLanguage) {
         return;
     }
-    PartValue element;
-    for (const Kid& top : tops.kids) {
-        std::string_view text = spanText(tops.holder, top.span);
-        bool isElement = second.resolve(tops.holder, top.span, element) && element.isDictionary();
-        TextEdits made = isElement ? topEdits(element, parent) : TextEdits();
-        if (mode == Mode::Both) {
-            kidsText.append(" ");
-            if (!top.span.isReference) {
-                kidsText.appendEdited(text, made); // an element written in its root's /K
-                continue;
-            }
-            kidsText.appendFrom(InputSide::Second, text);
-        }
-        for (TextEdit& edit : made) {
-            edit.begin += element.offset;
-            edit.end += element.offset;
-            edits.add(element.object, edit);
-        }
+    if (mode == Mode::Both) {
+        kidsText.append(" ");
     }
+    // Kids that are references follow one another in one piece; an element
+    // written in the root's /K gets its edits in a piece of its own.
+    size_t runBegin = NotFound;
+    size_t runEnd = 0;
+    auto endRun = [&]() {
+        if (mode == Mode::Both && runBegin != NotFound) {
+            kidsText.appendFrom(InputSide::Second,
+                                std::string_view(tops.holder->text).substr(runBegin, runEnd - runBegin));
+            kidsText.append(" ");
+        }
+        runBegin = NotFound;
+    };
+    PartValue element;
+    forEachKid(tops, [&](const Value& top) {
+        bool isElement = second.resolve(*tops.holder, top, element) && element.isDictionary();
+        TextEdits made = isElement ? topEdits(element, parent) : TextEdits();
+        if (top.isReference || made.empty()) {
+            runBegin = runBegin == NotFound ? top.begin : runBegin;
+            runEnd = top.end;
+            for (TextEdit& edit : made) {
+                edit.begin += element.offset;
+                edit.end += element.offset;
+                edits.add(element.object, edit);
+            }
+            return true;
+        }
+        endRun();
+        if (mode == Mode::Both) {
+            kidsText.appendEdited(spanText(*tops.holder, top), made);
+            kidsText.append(" ");
+        } else {
+            for (TextEdit& edit : made) { // in the second's own root, copied
+                edit.begin += element.offset;
+                edit.end += element.offset;
+                edits.add(element.object, edit);
+            }
+        }
+        return true;
+    });
+    endRun();
 }
 
 // The edits of one top element, positions from its "<<".

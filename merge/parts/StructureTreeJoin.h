@@ -72,18 +72,15 @@ private:
         SecondOnly, // the first input has none: the second's root is the output's
         Both,       // the trees joined in the first input's root
     };
-    // An element at the top of a tree (a kid of its root), or a kid of the
-    // one top element.
-    struct Kid
-    {
-        ObjectTextScanner::Value span; // in Kids::holder
-    };
-    // The kids of a /K value: the array that holds them (or the dictionary
-    // whose /K is the one kid) and their spans in it.
+    // The kids of a /K value (the top elements of a tree, or the kids of
+    // its one top element): an array of them, or the one kid itself, held
+    // in the text of the element (or root) or in an array object of its own.
     struct Kids
     {
-        PartValue holder;
-        std::vector<Kid> kids;
+        PartValue array;                  // an array object that /K names
+        const PartValue* holder = nullptr; // the text that span is in
+        ObjectTextScanner::Value span;     // /K's value
+        bool isArray = false;
     };
     struct Role
     {
@@ -112,11 +109,13 @@ private:
     };
 
     bool readKids(PartReader& reader, const PartValue& holder, Kids& kids);
+    template <typename Visit> static void forEachKid(const Kids& kids, Visit visit);
+    static size_t kidCount(const Kids& kids, size_t limit);
+    static std::string_view kidsInner(const Kids& kids);
     bool readDetails(InputSide side, PartReader& reader);
     void readMarks(Side& side, PartReader& reader, const PartValue& catalog);
     std::string typeOf(const Side& side, PartReader& reader, const PartValue& element) const;
     bool joinsDocuments(PartReader& first, PartReader& second);
-    void appendKids(const Kids& kids, InputSide side);
     void appendSecondTops();
     void editSecondTops(const std::string& parent, PartReader& second, SecondInputEdits& edits);
     TextEdits topEdits(const PartValue& element, const std::string& parent) const;

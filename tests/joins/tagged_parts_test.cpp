@@ -314,8 +314,9 @@ TEST_F(TaggedParts, ListJoinsKeepEveryFilesParts)
 }
 
 // Real files: LibreOffice's tagged export and LaTeX's tagging, layers of
-// Scribus and LaTeX, joined in both orders, with each other, with untagged
-// files, and each with itself.
+// Scribus and LaTeX, tagged files of Word (through PDFMaker) and Firefox,
+// joined in both orders, with each other, with untagged files, and each
+// with itself.
 TEST_F(TaggedParts, CorpusFilesKeepTheirParts)
 {
     const char* const files[][2] = {
@@ -324,6 +325,8 @@ TEST_F(TaggedParts, CorpusFilesKeepTheirParts)
         {"lo-tagged-report.pdf", "scribus-layers.pdf"},
         {"latex-tagged-article.pdf", "lo-writer-trivial.pdf"},
         {"lo-tagged-report.pdf", "pdftex-outline.pdf"},
+        {"lin-pdfmaker9.pdf", "word-pdfmaker-17p.pdf"},
+        {"dmg-word2013-offset0.pdf", "firefox-3pages.pdf"},
     };
     std::set<std::pair<std::string, std::string>> joined;
     for (const auto& pair : files) {

@@ -92,7 +92,7 @@ void fetchByEntry(XrefTable& xref, int32_t n, PdfObject& out)
 
 // Objects of the first input that the merge writes changed: the page tree
 // root with its indirect /Count and /Kids, the catalog, the outline root and
-// the outline's last item.
+// the outline's last item, the structure tree root and its one top element.
 std::set<int32_t> rewrittenObjects(XrefTable& xref)
 {
     std::set<int32_t> numbers;
@@ -111,6 +111,15 @@ std::set<int32_t> rewrittenObjects(XrefTable& xref)
     if (outlineRoot > 0 && size_t(outlineRoot) < xref.entries().size()) {
         fetchByEntry(xref, outlineRoot, outlines);
         numbers.insert(referenceIn(outlines, "Last"));
+    }
+    // A structure tree joins the second's in its root, or in its one top
+    // element (its Document).
+    int32_t structureRoot = referenceIn(catalog, "StructTreeRoot");
+    numbers.insert(structureRoot);
+    if (structureRoot > 0 && size_t(structureRoot) < xref.entries().size()) {
+        PdfObject root;
+        fetchByEntry(xref, structureRoot, root);
+        numbers.insert(referenceIn(root, "K"));
     }
     return numbers;
 }
