@@ -36,11 +36,14 @@ PartState ParentTreeJoin::read(InputSide side, PartReader& reader, const PartVal
             if (!NameTree::numberKey(pairs, key, number) || number < 0 || number > LargestKey) {
                 return;
             }
-            tree.pairs.push_back(
-                Pair{number, side, pairs.text.substr(value.begin, value.end - value.begin)});
+            uint32_t begin = static_cast<uint32_t>(tree.values.size());
+            tree.values.append(pairs.text, value.begin, value.end - value.begin);
+            tree.pairs.push_back(Pair{number, begin, static_cast<uint32_t>(tree.values.size()),
+                                      static_cast<uint8_t>(side == InputSide::Second ? 1 : 0)});
         });
     if (!whole) {
-        tree.pairs.clear();
+        std::vector<Pair>().swap(tree.pairs);
+        std::string().swap(tree.values);
         return PartState::Unreadable;
     }
     std::stable_sort(tree.pairs.begin(), tree.pairs.end(),
@@ -61,12 +64,18 @@ bool ParentTreeJoin::join()
         return false;
     }
     joined = std::move(trees[0].pairs);
-    for (Pair& pair : trees[1].pairs) {
+    for (Pair pair : trees[1].pairs) {
         pair.key += shift;
-        joined.push_back(std::move(pair));
+        joined.push_back(pair);
     }
     std::vector<Pair>().swap(trees[1].pairs);
     return true;
+}
+
+std::string_view ParentTreeJoin::valueOf(const Pair& pair) const
+{
+    return std::string_view(trees[pair.tree].values)
+        .substr(pair.valueBegin, pair.valueEnd - pair.valueBegin);
 }
 
 int64_t ParentTreeJoin::nextKey() const
@@ -85,5 +94,8 @@ void ParentTreeJoin::writeTree(int32_t firstNumber, const Renumbering& numbering
     TreeWriter::write(
         output, firstNumber, joined.size(), NameTree::Kind::Numbers,
         [&](size_t i) { output.writeNumber(joined[i].key); },
-        [&](size_t i) { writeValueFrom(joined[i].side, joined[i].value, numbering, output); });
+        [&](size_t i) {
+            writeValueFrom(joined[i].tree == 1 ? InputSide::Second : InputSide::First,
+                           valueOf(joined[i]), numbering, output);
+        });
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MergeOutput;
@@ -44,17 +45,23 @@ public:
     void writeTree(int32_t firstNumber, const Renumbering& numbering, MergeOutput& output) const;
 
 private:
+    // A tree may hold hundreds of thousands of pairs: their values' texts
+    // are kept in one run of bytes, a pair holding where its value begins.
     struct Pair
     {
         int64_t key;
-        InputSide side;
-        std::string value; // an element, an array of them, or a reference to either
+        uint32_t valueBegin; // in its tree's values
+        uint32_t valueEnd;
+        uint8_t tree;        // 0: the first input's, 1: the second's
     };
     struct Tree
     {
         std::vector<Pair> pairs; // sorted by key
-        int64_t next = 0;        // past every key, and at least the tree's own next key
+        std::string values;
+        int64_t next = 0; // past every key, and at least the tree's own next key
     };
+    std::string_view valueOf(const Pair& pair) const;
+
     Tree trees[2];
     std::vector<Pair> joined;
     int64_t shift = 0;

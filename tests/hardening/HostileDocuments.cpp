@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
@@ -250,12 +251,14 @@ std::string withCatalogParts(const std::string& entries, const std::string& obje
     return withClassicXref(body + objects, "/Root 1 0 R");
 }
 
-std::string manyNames(int32_t count)
+std::string treeOfPairs(int32_t count, const std::string& catalogEntries,
+                        const std::string& rootEntries, const char* pairsKey,
+                        const std::function<std::string(int32_t)>& pair)
 {
     const int32_t perLeaf = 1000;
     int32_t leaves = (count + perLeaf - 1) / perLeaf;
-    std::string body = replaceOnce(pageBody("<< >>"), "/Type /Catalog",
-                                   "/Type /Catalog /Names << /Dests 6 0 R >>");
+    std::string body =
+        replaceOnce(pageBody("<< >>"), "/Type /Catalog", "/Type /Catalog " + catalogEntries);
     auto offsets = findObjects(body);
     std::string table = "xref\n0 " + std::to_string(7 + leaves) + "\n0000000000 65535 f \n";
     for (int32_t n = 1; n <= 5; ++n) {
@@ -266,22 +269,46 @@ std::string manyNames(int32_t count)
         kids += std::to_string(7 + leaf) + " 0 R ";
     }
     table += tenDigits(int64_t(body.size())) + " 00000 n \n";
-    body += "6 0 obj\n<< /Kids [" + kids + "] >>\nendobj\n";
+    body += "6 0 obj\n<< " + rootEntries + "/Kids [" + kids + "] >>\nendobj\n";
     body.reserve(body.size() + size_t(count) * 14 + size_t(leaves) * 64);
-    char name[16];
     for (int32_t leaf = 0; leaf < leaves; ++leaf) {
         table += tenDigits(int64_t(body.size())) + " 00000 n \n";
-        body += std::to_string(7 + leaf) + " 0 obj\n<< /Names [";
+        body += std::to_string(7 + leaf) + " 0 obj\n<< " + pairsKey + " [";
         for (int32_t i = leaf * perLeaf; i < std::min(count, (leaf + 1) * perLeaf); ++i) {
-            std::snprintf(name, sizeof name, "(n%07d)", i);
-            body += name;
-            body += "0 ";
+            body += pair(i);
         }
         body += "] >>\nendobj\n";
     }
     int64_t at = int64_t(body.size());
     return body + table + "trailer\n<< /Size " + std::to_string(7 + leaves) + " /Root 1 0 R >>\n" +
            startxref(at);
+}
+
+std::string manyNames(int32_t count)
+{
+    return treeOfPairs(count, "/Names << /Dests 6 0 R >>", "", "/Names", [](int32_t i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "(n%07d)", i);
+        return std::string(name) + "0 ";
+    });
+}
+
+std::string manyParentTreeKeys(int32_t count)
+{
+    return treeOfPairs(count, "/StructTreeRoot 6 0 R /MarkInfo << /Marked true >>",
+                       "/Type /StructTreeRoot /ParentTree 6 0 R ", "/Nums",
+                       [](int32_t i) { return std::to_string(i) + " 5 0 R "; });
+}
+
+std::string withStructure(const std::string& rootEntries, const std::string& objects)
+{
+    std::string body = replaceOnce(
+        replaceOnce(pageBody("<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /StructParent 1 >>"),
+                    "/Type /Catalog", "/Type /Catalog /StructTreeRoot 6 0 R"),
+        "/Annots", "/StructParents 0 /Annots");
+    return withClassicXref(body + "6 0 obj\n<< /Type /StructTreeRoot " + rootEntries +
+                               " >>\nendobj\n" + objects,
+                           "/Root 1 0 R");
 }
 
 std::string fixtureDictionary(const std::string& name, const char* pattern,

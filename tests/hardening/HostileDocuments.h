@@ -114,6 +114,14 @@ std::string withCatalogParts(const std::string& entries, const std::string& obje
 // A destination name tree of count names in leaves of a thousand, under one
 // root (object 6): the leaves are objects 7 on.
 std::string manyNames(int32_t count);
+// A structure tree whose root (object 6) is also its parent tree's, of
+// count keys in leaves of a thousand.
+std::string manyParentTreeKeys(int32_t count);
+
+// A one-page tagged document: its structure tree root is object 6 with the
+// entries given, the objects given follow (numbered from 7); its page has
+// parent tree key 0, its annotation (object 5) key 1.
+std::string withStructure(const std::string& rootEntries, const std::string& objects);
 
 // The encryption dictionary of an encrypted fixture, with the first match of
 // pattern replaced (an empty pattern changes nothing).

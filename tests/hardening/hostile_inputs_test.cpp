@@ -288,6 +288,56 @@ const HostileCase kCases[] = {
                                  "");
      },
      "", "", "", ""},
+    // The logical structure, layers and threads the join reads and rewrites
+    {"structure tree whose elements loop and contain its root",
+     [] {
+         return withStructure("/K [7 0 R 7 0 R 6 0 R] /ParentTree << /Nums [0 [7 0 R] 1 8 0 R] >>",
+                              "7 0 obj\n<< /S /P /P 6 0 R /K [7 0 R 8 0 R 0] >>\nendobj\n"
+                              "8 0 obj\n<< /S /Link /P 7 0 R /K [7 0 R 6 0 R] >>\nendobj\n");
+     },
+     "", "", "", ""},
+    {"structure tree of 2^20 elements, each level's element twice the next's kid",
+     [] {
+         std::string levels;
+         for (int32_t n = 7; n < 27; ++n) {
+             levels += std::to_string(n) + " 0 obj\n<< /S /Div /P " + std::to_string(n - 1) +
+                       " 0 R /K [" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) +
+                       " 0 R] >>\nendobj\n";
+         }
+         return withStructure("/K 7 0 R", levels + "27 0 obj\n<< /S /P /P 26 0 R /K 0 >>\nendobj\n");
+     },
+     "", "", "", ""},
+    {"structure tree 100,000 arrays deep",
+     [] {
+         return withStructure("/K " + repeated("[", 100000) + "7 0 R" + repeated("]", 100000),
+                              "7 0 obj\n<< /S /P /P 6 0 R /K 0 >>\nendobj\n");
+     },
+     kDamaged, "", "", ""},
+    {"parent tree of a million keys", [] { return manyParentTreeKeys(1000000); }, "", "", "", ""},
+    {"parent tree keys at 2^31-1",
+     [] {
+         return withStructure("/K 7 0 R /ParentTreeNextKey 2147483647 /ParentTree << /Nums "
+                              "[2147483646 [7 0 R] 2147483647 7 0 R] >>",
+                              "7 0 obj\n<< /S /P /P 6 0 R /K 0 >>\nendobj\n");
+     },
+     "", "", "", ""},
+    {"role map that maps roles in a ring, with an ID tree that loops",
+     [] {
+         return withStructure("/K 7 0 R /RoleMap << /A /B /B /A /P /A >> /IDTree 8 0 R",
+                              "7 0 obj\n<< /S /P /P 6 0 R /K 0 /ID (x) >>\nendobj\n"
+                              "8 0 obj\n<< /Kids [8 0 R] /Names [(x) 7 0 R] >>\nendobj\n");
+     },
+     "", "", "", ""},
+    {"layers whose order leads back to itself",
+     [] {
+         return withCatalogParts("/OCProperties << /OCGs [6 0 R 6 0 R 99 0 R] /D << /Order 7 0 R "
+                                 "/OFF 7 0 R >> >>",
+                                 "6 0 obj\n<< /Type /OCG /Name (a) >>\nendobj\n"
+                                 "7 0 obj\n[6 0 R 7 0 R [7 0 R]]\nendobj\n");
+     },
+     "", "", "", ""},
+    {"thread and associated files that are no arrays",
+     [] { return withCatalogParts("/Threads 5 0 R /AF (file)", ""); }, "", "", "", ""},
     {"page label tree that is its own kid",
      [] {
          return withCatalogParts("/PageLabels 6 0 R",
