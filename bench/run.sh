@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
-#   bash bench/run.sh [RUNS] [pairs|lists|many|big|all]   (default 5 runs per tool and case, all)
+#   bash bench/run.sh [RUNS] [pairs|lists|many|tagged|big|all]   (default 5 runs per tool and case, all)
 # Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
 # of big-b that opens without a password (big-b-aes.pdf) and, for a pair full
 # of named destinations, form fields and page labels, make-names-pair.py (once,
@@ -18,6 +18,11 @@
 # the command line (corvex -o OUT A B C ...), and 10 pages taken from a
 # generated file of 40,000 pages (corvex -o OUT FILE 20001-20010; mutool and
 # qpdf with their own page ranges; pdfunite has none).
+# Tagged: pairs of tagged files of 25,000, 50,000 and 100,000 structure
+# elements each (make-tagged-pair.py), joined by corvex, by the peers and by
+# PDFBox's PDFMergerUtility (Debian libpdfbox2-java, its PDFMerger tool run
+# with java -cp), the only peer that joins structure trees; the same table,
+# plus corvex's time per thousand elements at each size.
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -53,6 +58,16 @@ if wants pairs && [ ! -f "$inputs/big-a-damaged.pdf" ]; then
     python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = d.index(b"\n") + 1
 open(sys.argv[2], "wb").write(d[:i] + b"%shift\n" + d[i:])' "$inputs/big-a.pdf" "$inputs/big-a-damaged.pdf"
 fi
+pdfbox_classpath=/usr/share/java/pdfbox2.jar:/usr/share/java/pdfbox2-tools.jar:/usr/share/java/fontbox2.jar:/usr/share/java/commons-logging.jar
+if wants tagged; then
+    [ -f /usr/share/java/pdfbox2-tools.jar ] && command -v java >/dev/null ||
+        { echo "needs java and PDFBox (Debian packages default-jre-headless libpdfbox2-java)" >&2; exit 1; }
+    for elements in 25000 50000 100000; do
+        if [ ! -f "$inputs/tagged-$elements-b.pdf" ]; then
+            python3 "$root/bench/make-tagged-pair.py" "$inputs" "$elements"
+        fi
+    done
+fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"
 
@@ -66,6 +81,7 @@ command_for() {
     qpdf) cmd=(qpdf --empty --pages "$2" "$3" -- "$4") ;;
     pdfunite) cmd=(pdfunite "$2" "$3" "$4") ;;
     mutool) cmd=(mutool merge -o "$4" "$2" "$3") ;;
+    pdfbox) cmd=(java -cp "$pdfbox_classpath" org.apache.pdfbox.tools.PDFMerger "$2" "$3" "$4") ;;
     esac
 }
 
@@ -79,17 +95,21 @@ timed_run() {
     echo "$1 $2 $seconds $kilobytes $(wc -c < "$3")" >> "$4"
 }
 
+# run_pairs RESULTS TOOL...: every pair of $pairs joined by each tool.
 run_pairs() {
+    results="$1"
+    shift
+    local -a with=("$@")
     for ((r = 1; r <= runs; r++)); do
         for pair in "${pairs[@]}"; do
             set -- $pair
-            for tool in "${tools[@]}"; do
+            for tool in "${with[@]}"; do
                 # pdfunite refuses every encrypted input.
                 [ "$tool" = pdfunite ] && [[ "$2" == *-aes ]] && continue
                 out="$work/$tool.pdf"
                 rm -f "$out"
                 command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
-                timed_run "$1+$2" "$tool" "$out" "$work/results"
+                timed_run "$1+$2" "$tool" "$out" "$results"
             done
         done
     done
@@ -191,16 +211,18 @@ function median(list, n,    i, j, t, a) {
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }'
 
+# report RESULTS [TOOLS]: the table of the results, for the tools given
+# (default corvex and the three command-line peers).
 report() {
-    awk -v runs="$runs" "$awk_median"'
+    awk -v runs="$runs" -v toolnames="${2:-corvex qpdf pdfunite mutool}" "$awk_median"'
     { key = $1 SUBSEP $2; times[key] = times[key] " " $3; rss[key] = rss[key] " " $4; size[key] = $5
       if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 } }
     END {
-        split("corvex qpdf pdfunite mutool", tools, " ")
+        count = split(toolnames, tools, " ")
         printf "%-30s %-9s %9s %10s %12s %10s\n", "pair", "tool", "median s", "peak MiB", "output B", "corvex x"
         for (p = 1; p <= pairs; p++) {
             base = median(times[order[p] SUBSEP "corvex"])
-            for (t = 1; t <= 4; t++) {
+            for (t = 1; t <= count; t++) {
                 key = order[p] SUBSEP tools[t]
                 if (!(key in times)) {
                     printf "%-30s %-9s %9s\n", order[p], tools[t], "(cannot: encrypted input, or no page ranges)"
@@ -267,9 +289,25 @@ run_big() {
     }' "$work/big-results"
 }
 
+# Corvex's time per thousand structure elements of the two inputs.
+report_elements() {
+    awk "$awk_median"'
+    $2 == "corvex" { n = $1; sub(/^tagged-/, "", n); sub(/-.*/, "", n); t[n] = t[n] " " $3 }
+    END {
+        for (n in t) { m = median(t[n])
+            printf "corvex tagged pair of 2 x %6d elements: %.2f s, %.2f ms per 1000 elements\n", n, m, 1000 * m / (2 * n / 1000) }
+    }' "$1" | sort -k6 -n
+}
+
 if wants pairs; then
-    run_pairs
+    run_pairs "$work/results" "${tools[@]}"
     report "$work/results"
+fi
+if wants tagged; then
+    pairs=("tagged-25000-a tagged-25000-b" "tagged-50000-a tagged-50000-b" "tagged-100000-a tagged-100000-b")
+    run_pairs "$work/tagged-results" "${tools[@]}" pdfbox
+    report "$work/tagged-results" "corvex qpdf pdfunite mutool pdfbox"
+    report_elements "$work/tagged-results"
 fi
 if wants lists; then
     run_lists

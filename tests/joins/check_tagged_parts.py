@@ -31,7 +31,11 @@ matched by object number, only by what a reader of each file sees:
   - associated files: each input's /AF entries in turn, with their names
     and contents;
   - the catalog: /Lang the first input's; /MarkInfo /Marked when any input
-    is marked.
+    is marked;
+  - what a PDF/UA check asks of the structure, held by the output wherever
+    every input holds it: marked, a document language, the title shown,
+    every element of a standard type after role mapping (or of a
+    namespace), one Document at the top of the tree.
 Prints a summary line and one line per difference; exits 1 when there is
 any.
 """
@@ -420,6 +424,38 @@ def check_layers(output, inputs, problems, counts):
         problems.append("distinct layers: %d, expected %d" % (len(set(groups)), group_count))
 
 
+STANDARD_TYPES = set(
+    "Document DocumentFragment Part Art Sect Div Aside BlockQuote Caption TOC TOCI Index "
+    "NonStruct Private P H H1 H2 H3 H4 H5 H6 Title FENote L LI Lbl LBody Table TR TH TD THead "
+    "TBody TFoot Span Quote Note Reference BibEntry Code Link Annot Ruby RB RT RP Warichu WT WP "
+    "Figure Formula Form Sub Em Strong Artifact".split())
+
+
+def accessibility(document):
+    """The properties a PDF/UA check looks for that a join can keep or lose."""
+    elements = document.elements()
+    tops = [s for s, _, top, _ in elements if top]
+    return {
+        "marked": document.dict_at(document.catalog, "/MarkInfo").get("/Marked") is True,
+        "language": "/Lang" in document.catalog,
+        "title shown": document.dict_at(document.catalog, "/ViewerPreferences").get(
+            "/DisplayDocTitle") is True,
+        "standard types": bool(elements) and all(
+            "/NS" in e or str(s["type"]).lstrip("/") in STANDARD_TYPES or
+            re.fullmatch(r"/H\d+", str(s["type"])) for s, _, _, e in elements),
+        "one Document at the top": len(tops) == 1 and tops[0]["type"] == "/Document",
+    }
+
+
+def check_accessibility(output, inputs, problems):
+    got = accessibility(output)
+    held = [accessibility(document) for document in inputs]
+    for name, value in got.items():
+        if all(properties[name] for properties in held) and not value:
+            problems.append("PDF/UA: every input has %s, the output has not" % name)
+    return got
+
+
 def check(output_path, input_paths):
     output = Document(output_path)
     inputs = [Document(path) for path in input_paths]
@@ -447,6 +483,9 @@ def check(output_path, input_paths):
     if output.catalog.get("/Lang") != inputs[0].catalog.get("/Lang"):
         problems.append("catalog /Lang %s, expected the first input's" %
                         output.catalog.get("/Lang"))
+    counts["PDF/UA: " + ", ".join(
+        name for name, value in check_accessibility(output, inputs, problems).items()
+        if value) or "PDF/UA: none"] = ""
     marked = any(d.dict_at(d.catalog, "/MarkInfo").get("/Marked") is True and d.root is not None
                  for d in inputs)
     if marked and output.dict_at(output.catalog, "/MarkInfo").get("/Marked") is not True:
@@ -458,7 +497,8 @@ def main():
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     problems, counts = check(sys.argv[1], sys.argv[2:])
-    print("checked: " + ", ".join("%d %s" % (n, what) for what, n in counts.items()))
+    print("checked: " + ", ".join(("%d %s" % (n, what)) if n != "" else what
+                                  for what, n in counts.items()))
     for problem in problems[:40]:
         print(problem)
     return 1 if problems else 0
