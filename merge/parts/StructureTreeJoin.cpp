@@ -181,6 +181,12 @@ void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
     }
     needsLanguage = !two.languageText.empty() && two.language != one.language;
     if (one.state == PartState::Absent) {
+        // The second's root is copied as it is: it must be an object the copy writes.
+        MergeInput& input = second.source();
+        int32_t root = two.root.object;
+        if (root == input.rootNumber() || root == input.pagesRoot() || root == input.infoNumber()) {
+            return;
+        }
         mode = Mode::SecondOnly;
         secondRootGeneration = second.source().entryGeneration(two.root.object);
         edits.keepApart(two.root.object);
