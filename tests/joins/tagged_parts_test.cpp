@@ -296,9 +296,19 @@ TEST_F(TaggedParts, SecondTreeAloneIsNamedAsItIs)
     EXPECT_EQ(problems(dir.file("out.pdf")), "");
 }
 
-// A list join keeps every file's parts, each after the one before.
-TEST_F(TaggedParts, ListJoinsKeepEveryFilesParts)
+// An in-place append and a list join keep every file's parts, each after
+// the one before.
+TEST_F(TaggedParts, AppendsAndListJoinsKeepEveryFilesParts)
 {
+    writeFile(dir.file("appended.pdf"), kFlat);
+    writeFile(dir.file("b.pdf"), kClashing);
+    JobRunner appending;
+    appending.setQuiet(true);
+    ASSERT_EQ(appending.getCorvexToFile(dir.file("b.pdf"), dir.file("appended.pdf")), "");
+    writeFile(dir.file("flat.pdf"), kFlat);
+    inputs = {dir.file("flat.pdf"), dir.file("b.pdf")};
+    EXPECT_EQ(problems(dir.file("appended.pdf")), "");
+
     std::string target = dir.file("target.pdf");
     writeFile(target, kTagged);
     writeFile(dir.file("b.pdf"), kClashing);
