@@ -130,24 +130,23 @@ void DocumentPartsJoin::readFirstParts(PartReader& reader, const PartValue& cata
     // Read whatever the second has: a tree of the first alone still
     // changes the second's pages.
     structure.read(InputSide::First, reader, catalog);
-    struct
-    {
-        bool& joins;
-        CatalogArrayJoin* array;
-        const char* part;
-    } const others[] = {{joining.layers, nullptr, "the first file's optional content"},
-                        {joining.threads, &threads, "the first file's article threads"},
-                        {joining.files, &files, "the first file's associated files"}};
-    for (const auto& other : others) {
-        if (!other.joins) {
-            continue;
-        }
-        PartState state = other.array != nullptr ? other.array->read(InputSide::First, reader, catalog)
-                                                 : layers.read(InputSide::First, reader, catalog);
+    auto keepUnless = [this](bool& joins, PartState state, const char* part) {
         if (state == PartState::Unreadable) {
-            other.joins = false;
-            noteUnreadable(state, other.part);
+            joins = false;
+            noteUnreadable(state, part);
         }
+    };
+    if (joining.layers) {
+        keepUnless(joining.layers, layers.read(InputSide::First, reader, catalog),
+                   "the first file's optional content");
+    }
+    if (joining.threads) {
+        keepUnless(joining.threads, threads.read(InputSide::First, reader, catalog),
+                   "the first file's article threads");
+    }
+    if (joining.files) {
+        keepUnless(joining.files, files.read(InputSide::First, reader, catalog),
+                   "the first file's associated files");
     }
 }
 
@@ -187,8 +186,7 @@ void DocumentPartsJoin::numberJoinedParts(const Renumbering& numbering, MergeOut
 {
     bool names = joining.destinations || joining.attachments;
     int32_t count = (names ? 1 : 0) + (joining.form ? 1 : 0) + (joining.layers ? 1 : 0) +
-                    (joining.threads ? 1 : 0) + (joining.files ? 1 : 0) +
-                    structure.objectCount();
+                    (joining.threads ? 1 : 0) + (joining.files ? 1 : 0) + structure.objectCount();
     if (joining.destinations) {
         count += destinations.treeObjects() + (destinations.secondHasDictionary() ? 1 : 0);
     }

@@ -11,10 +11,11 @@
 // A part is joined only when the second input has some of it (page labels:
 // when either input has them; a structure tree of the first input alone
 // changes the second's pages, whose parent tree keys would lead into it);
-// otherwise nothing of this join shows in the output. A part that cannot be read is left out of the join: the first
-// input's stays as it was, the second's is not joined, and the pages join
-// all the same. The joined parts are new objects, numbered after the second
-// input's, that the first catalog names in place of its own.
+// otherwise nothing of this join shows in the output. A part that cannot
+// be read is left out of the join: the first input's stays as it was, the
+// second's is not joined, and the pages join all the same. The joined parts
+// are new objects, numbered after the second input's, that the first
+// catalog names in place of its own.
 #ifndef CORVEX_MERGE_PARTS_DOCUMENTPARTSJOIN_H
 #define CORVEX_MERGE_PARTS_DOCUMENTPARTSJOIN_H
 

@@ -116,8 +116,7 @@ void OptionalContentJoin::join(PartReader& first, PartReader& second, SecondInpu
     }
     joined.append("\n>>");
     const PartValue* properties[2] = {
-        sides[0].properties.isDictionary() ? &sides[0].properties : nullptr,
-        &sides[1].properties};
+        sides[0].properties.isDictionary() ? &sides[0].properties : nullptr, &sides[1].properties};
     appendArrays(first, second, properties, "/Configs");
     main = properties[0] != nullptr ? 0 : 1;
     appendOtherEntries(*properties[main], sideOf(main), JoinedProperties);
@@ -175,8 +174,8 @@ void OptionalContentJoin::appendOtherEntries(const PartValue& dictionary, InputS
             }
         }
         joined.append("\n");
-        joined.appendFrom(side, std::string_view(dictionary.text)
-                                    .substr(key.begin, value.end - key.begin));
+        joined.appendFrom(
+            side, std::string_view(dictionary.text).substr(key.begin, value.end - key.begin));
     });
 }
 

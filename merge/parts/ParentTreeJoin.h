@@ -52,7 +52,7 @@ private:
         int64_t key;
         uint32_t valueBegin; // in its tree's values
         uint32_t valueEnd;
-        uint8_t tree;        // 0: the first input's, 1: the second's
+        uint8_t tree; // 0: the first input's, 1: the second's
     };
     struct Tree
     {

@@ -46,8 +46,7 @@ bool SecondInputEdits::mayUse(std::string_view body) const
 {
     auto has = [body](const char* key) { return body.find(key) != std::string_view::npos; };
     return (destinations && (has("/Dest") || has("/GoTo"))) || (fonts && has("/DA")) ||
-           ((roles || classes || ids) && has("/S")) ||
-           (ids && has("/Headers")) ||
+           ((roles || classes || ids) && has("/S")) || (ids && has("/Headers")) ||
            (structParents != StructParents::Kept && has("/StructParent"));
 }
 

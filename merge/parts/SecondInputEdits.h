@@ -57,10 +57,7 @@ public:
 
     void watch(int32_t n, const ObjectText& text) override;
     void sweepDone(MergeInput& second) override;
-    bool rewrites(int32_t n) const override
-    {
-        return edits.count(n) != 0 || apart.count(n) != 0;
-    }
+    bool rewrites(int32_t n) const override { return edits.count(n) != 0 || apart.count(n) != 0; }
 
 private:
     enum class StructParents

@@ -116,8 +116,7 @@ std::string_view StructureTreeJoin::kidsInner(const Kids& kids)
 void StructureTreeJoin::readMarks(Side& side, PartReader& reader, const PartValue& catalog)
 {
     PartValue language;
-    if (reader.lookup(catalog, "/Lang", language) &&
-        language.kind == TokenKind::String) {
+    if (reader.lookup(catalog, "/Lang", language) && language.kind == TokenKind::String) {
         side.language = language.decoded();
         side.languageText = language.text;
     }
@@ -285,8 +284,7 @@ bool StructureTreeJoin::joinsDocuments(PartReader& first, PartReader& second)
     PartValue document2, space, uri;
     if (!top1.isReference || !top2.isReference ||
         !first.resolve(*sides[0].tops.holder, top1, firstDocument) ||
-        !firstDocument.isDictionary() ||
-        !second.resolve(*sides[1].tops.holder, top2, document2) ||
+        !firstDocument.isDictionary() || !second.resolve(*sides[1].tops.holder, top2, document2) ||
         !document2.isDictionary() || typeOf(sides[0], first, firstDocument) != "Document" ||
         typeOf(sides[1], second, document2) != "Document") {
         return false;
@@ -328,8 +326,9 @@ void StructureTreeJoin::editSecondTops(const std::string& parent, PartReader& se
     size_t runEnd = 0;
     auto endRun = [&]() {
         if (mode == Mode::Both && runBegin != NotFound) {
-            kidsText.appendFrom(InputSide::Second,
-                                std::string_view(tops.holder->text).substr(runBegin, runEnd - runBegin));
+            kidsText.appendFrom(
+                InputSide::Second,
+                std::string_view(tops.holder->text).substr(runBegin, runEnd - runBegin));
             kidsText.append(" ");
         }
         runBegin = NotFound;

@@ -77,7 +77,7 @@ private:
     // in the text of the element (or root) or in an array object of its own.
     struct Kids
     {
-        PartValue array;                  // an array object that /K names
+        PartValue array;                   // an array object that /K names
         const PartValue* holder = nullptr; // the text that span is in
         ObjectTextScanner::Value span;     // /K's value
         bool isArray = false;

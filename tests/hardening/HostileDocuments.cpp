@@ -37,8 +37,7 @@ std::string misplacedObjectFive(int64_t offset)
     return PdfBuilder(pageBody("<< >>")).inUseEntry(5, offset).classicXref("/Root 1 0 R").bytes();
 }
 
-std::string edited(const std::string& from, const std::string& to,
-                   const std::string& extra)
+std::string edited(const std::string& from, const std::string& to, const std::string& extra)
 {
     return withClassicXref(replaceOnce(pageBody(extra), from, to), "/Root 1 0 R");
 }
@@ -360,9 +359,9 @@ std::string headersInsideStreamData()
     std::string fake = repeated("1 0 obj\n<< /Type /Catalog /Pages 99 0 R >>\nendobj\n"
                                 "trailer\n<< /Root 1 0 R >>\n",
                                 20000);
-    std::string body = replaceOnce(pageBody("<< >>"), "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream",
-                                   "<< /Length " + std::to_string(fake.size()) + " >>\nstream\n" + fake +
-                                       "\nendstream");
+    std::string body = replaceOnce(
+        pageBody("<< >>"), "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream",
+        "<< /Length " + std::to_string(fake.size()) + " >>\nstream\n" + fake + "\nendstream");
     return body + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
 }
 

@@ -45,7 +45,7 @@ endobj
 << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /StructParents 1 /B [52 0 R] >>
 endobj
 )") + stream(5, "", "/H1 <</MCID 0>> BDC EMC /P <</MCID 1>> BDC EMC /OC /L1 BDC EMC") +
-                                  stream(6, "", "/P <</MCID 0>> BDC EMC") + R"(8 0 obj
+                                stream(6, "", "/P <</MCID 0>> BDC EMC") + R"(8 0 obj
 << /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Border [0 0 0] /StructParent 2 >>
 endobj
 20 0 obj
@@ -91,7 +91,7 @@ endobj
 << /Type /Filespec /F (data.xml) /UF (data.xml) /AFRelationship /Data /EF << /F 61 0 R >> >>
 endobj
 )" + stream(61, "/Type /EmbeddedFile", "<a>first</a>") +
-                                  R"(70 0 obj
+                                R"(70 0 obj
 << /O /Layout /Placement /Block >>
 endobj
 )";
@@ -136,7 +136,8 @@ const std::string kFlat = variant({
     {"/StructParents 0", "/StructParents 7"},
     {"/StructParents 1", "/StructParents 8"},
     {"/StructParent 2", "/StructParent 9"},
-    {"/Nums [0 [22 0 R 23 0 R] 1 [25 0 R] 2 24 0 R]", "/Nums [7 [22 0 R 23 0 R] 8 [25 0 R] 9 24 0 R]"},
+    {"/Nums [0 [22 0 R 23 0 R] 1 [25 0 R] 2 24 0 R]",
+     "/Nums [7 [22 0 R 23 0 R] 8 [25 0 R] 9 24 0 R]"},
     {"/ParentTreeNextKey 3", "/ParentTreeNextKey 10"},
     {"/Order [41 0 R [(Sub) 42 0 R]]", "/Order 43 0 R"},
     {"70 0 obj", "43 0 obj\n[41 0 R [(Sub) 42 0 R]]\nendobj\n70 0 obj"},
@@ -144,8 +145,8 @@ const std::string kFlat = variant({
 
 // It maps a role the first maps to (a standard one) on to another role:
 // the first's elements of that role must keep it.
-const std::string kRemapping =
-    variant({{"/RoleMap << /Heading /H1 /Para /P >>", "/RoleMap << /H1 /Heading /Heading /H3 /Para /P >>"}});
+const std::string kRemapping = variant({{"/RoleMap << /Heading /H1 /Para /P >>",
+                                         "/RoleMap << /H1 /Heading /Heading /H3 /Para /P >>"}});
 
 class TaggedParts : public ::testing::Test
 {
@@ -313,8 +314,8 @@ TEST_F(TaggedParts, AppendsAndListJoinsKeepEveryFilesParts)
     writeFile(target, kTagged);
     writeFile(dir.file("b.pdf"), kClashing);
     writeFile(dir.file("c.pdf"), kFlat);
-    writeFile(dir.file("list.txt"), dir.file("b.pdf") + "\n" + dir.file("c.pdf") + "\n" +
-                                        dir.file("b.pdf") + "\n");
+    writeFile(dir.file("list.txt"),
+              dir.file("b.pdf") + "\n" + dir.file("c.pdf") + "\n" + dir.file("b.pdf") + "\n");
     writeFile(dir.file("original.pdf"), kTagged);
     JobRunner runner;
     runner.setQuiet(true);
