@@ -1,5 +1,5 @@
 // StructureTreeJoin: reading both trees, deciding how the second joins the
-// first, and the edits and objects that join them.
+// first, and the objects that join them.
 #include "parts/StructureTreeJoin.h"
 
 #include "io/MergeInput.h"
@@ -8,8 +8,6 @@
 #include "parts/CatalogEdits.h"
 #include "parts/NameTree.h"
 #include "parts/SecondInputEdits.h"
-
-#include <algorithm>
 
 using namespace ObjectTextScanner;
 
@@ -21,17 +19,10 @@ constexpr int MaxRoleHops = 8;
 // paragraph apiece for some thousand pages; more are not joined, so that
 // the edits stay a few megabytes.
 constexpr size_t MaxTopElements = 200000;
-// The namespaces whose standard roles include /Part.
-constexpr const char* StandardNamespaces[] = {"http://iso.org/pdf/ssn", "http://iso.org/pdf2/ssn"};
 
 std::string reference(int32_t number, int32_t generation)
 {
     return std::to_string(number) + " " + std::to_string(generation) + " R";
-}
-
-std::string_view spanText(const PartValue& holder, const Value& span)
-{
-    return std::string_view(holder.text).substr(span.begin, span.end - span.begin);
 }
 } // namespace
 
@@ -47,69 +38,6 @@ PartState StructureTreeJoin::read(InputSide side, PartReader& reader, const Part
     bool whole = reader.resolve(catalog, entry, read.root) && read.root.isDictionary() &&
                  readKids(reader, read.root, read.tops);
     return read.state = whole ? PartState::Read : PartState::Unreadable;
-}
-
-// The kids of holder's /K: an array of them, or the one kid itself.
-bool StructureTreeJoin::readKids(PartReader& reader, const PartValue& holder, Kids& kids)
-{
-    kids = Kids();
-    Value k;
-    if (!findPartEntry(holder, "/K", k)) {
-        return true;
-    }
-    kids.holder = &holder;
-    kids.span = k;
-    if (k.kind == TokenKind::ArrayOpen) {
-        kids.isArray = true;
-    } else if (k.isReference) {
-        if (!reader.resolve(holder, k, kids.array)) {
-            return false;
-        }
-        if (kids.array.isArray()) {
-            kids.holder = &kids.array;
-            kids.span = Value();
-            kids.span.kind = TokenKind::ArrayOpen;
-            kids.span.end = kids.array.size();
-            kids.isArray = true;
-        }
-    }
-    return true;
-}
-
-template <typename Visit> void StructureTreeJoin::forEachKid(const Kids& kids, Visit visit)
-{
-    if (kids.holder == nullptr) {
-        return;
-    }
-    if (!kids.isArray) {
-        visit(kids.span);
-        return;
-    }
-    size_t pos = kids.span.begin + 1; // after "["
-    Value element;
-    while (nextValue(kids.holder->data(), kids.span.end, pos, element)) {
-        if (!visit(element)) {
-            return;
-        }
-    }
-}
-
-// How many kids there are, counted up to limit.
-size_t StructureTreeJoin::kidCount(const Kids& kids, size_t limit)
-{
-    size_t count = 0;
-    forEachKid(kids, [&](const Value&) { return ++count < limit; });
-    return count;
-}
-
-// The text of the kids as they follow one another in an array.
-std::string_view StructureTreeJoin::kidsInner(const Kids& kids)
-{
-    if (kids.holder == nullptr) {
-        return std::string_view();
-    }
-    std::string_view text = spanText(*kids.holder, kids.span);
-    return kids.isArray && text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
 }
 
 // The catalog's language and marks.
@@ -268,126 +196,6 @@ std::string StructureTreeJoin::typeOf(const Side& side, PartReader& reader,
         type = side.roles[mapped->second].value;
     }
     return type;
-}
-
-// Whether each tree is one Document element, the second's in a namespace
-// that has /Part, and the first's an object of its own whose kids can be
-// read: then the second's becomes the first's last kid.
-bool StructureTreeJoin::joinsDocuments(PartReader& first, PartReader& second)
-{
-    Value top1, top2;
-    if (kidCount(sides[0].tops, 2) != 1 || kidCount(sides[1].tops, 2) != 1) {
-        return false;
-    }
-    forEachKid(sides[0].tops, [&top1](const Value& kid) { return (top1 = kid, false); });
-    forEachKid(sides[1].tops, [&top2](const Value& kid) { return (top2 = kid, false); });
-    PartValue document2, space, uri;
-    if (!top1.isReference || !top2.isReference ||
-        !first.resolve(*sides[0].tops.holder, top1, firstDocument) ||
-        !firstDocument.isDictionary() || !second.resolve(*sides[1].tops.holder, top2, document2) ||
-        !document2.isDictionary() || typeOf(sides[0], first, firstDocument) != "Document" ||
-        typeOf(sides[1], second, document2) != "Document") {
-        return false;
-    }
-    MergeInput& input = first.source();
-    int32_t n = firstDocument.object;
-    if (n == input.rootNumber() || n == input.pagesRoot() || n == sides[0].root.object) {
-        return false;
-    }
-    Value entry;
-    if (findPartEntry(document2, "/NS", entry)) {
-        if (!second.resolve(document2, entry, space) || !second.lookup(space, "/NS", uri)) {
-            return false;
-        }
-        std::string name = uri.decoded();
-        if (std::find(std::begin(StandardNamespaces), std::end(StandardNamespaces), name) ==
-            std::end(StandardNamespaces)) {
-            return false;
-        }
-    }
-    return readKids(first, firstDocument, documentKids);
-}
-
-// The second input's top elements with their new parent (none: they keep
-// theirs) and language; in a join of two trees, put after the first's kids.
-void StructureTreeJoin::editSecondTops(const std::string& parent, PartReader& second,
-                                       SecondInputEdits& edits)
-{
-    const Kids& tops = sides[1].tops;
-    if (parent.empty() && !needsLanguage) {
-        return;
-    }
-    if (mode == Mode::Both) {
-        kidsText.append(" ");
-    }
-    // Kids that are references follow one another in one piece; an element
-    // written in the root's /K gets its edits in a piece of its own.
-    size_t runBegin = NotFound;
-    size_t runEnd = 0;
-    auto endRun = [&]() {
-        if (mode == Mode::Both && runBegin != NotFound) {
-            kidsText.appendFrom(
-                InputSide::Second,
-                std::string_view(tops.holder->text).substr(runBegin, runEnd - runBegin));
-            kidsText.append(" ");
-        }
-        runBegin = NotFound;
-    };
-    PartValue element;
-    forEachKid(tops, [&](const Value& top) {
-        bool isElement = second.resolve(*tops.holder, top, element) && element.isDictionary();
-        TextEdits made = isElement ? topEdits(element, parent) : TextEdits();
-        if (top.isReference || made.empty()) {
-            runBegin = runBegin == NotFound ? top.begin : runBegin;
-            runEnd = top.end;
-            for (TextEdit& edit : made) {
-                edit.begin += element.offset;
-                edit.end += element.offset;
-                edits.add(element.object, edit);
-            }
-            return true;
-        }
-        endRun();
-        if (mode == Mode::Both) {
-            kidsText.appendEdited(spanText(*tops.holder, top), made);
-            kidsText.append(" ");
-        } else {
-            for (TextEdit& edit : made) { // in the second's own root, copied
-                edit.begin += element.offset;
-                edit.end += element.offset;
-                edits.add(element.object, edit);
-            }
-        }
-        return true;
-    });
-    endRun();
-}
-
-// The edits of one top element, positions from its "<<".
-TextEdits StructureTreeJoin::topEdits(const PartValue& element, const std::string& parent) const
-{
-    TextEdits made;
-    std::string insertion;
-    Value entry;
-    if (!parent.empty()) {
-        if (findPartEntry(element, "/P", entry)) {
-            made.push_back(TextEdit{entry.begin, entry.end, parent});
-        } else {
-            insertion += "\r/P " + parent;
-        }
-    }
-    if (documents && findPartEntry(element, "/S", entry)) {
-        made.push_back(TextEdit{entry.begin, entry.end, "/Part"});
-    }
-    if (needsLanguage && !findPartEntry(element, "/Lang", entry)) {
-        insertion += "\r/Lang " + sides[1].languageText;
-    }
-    if (!insertion.empty()) {
-        made.push_back(TextEdit{2, 2, insertion});
-    }
-    std::sort(made.begin(), made.end(),
-              [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
-    return made;
 }
 
 int32_t StructureTreeJoin::objectCount() const

@@ -108,19 +108,19 @@ private:
         bool hasNamespaces = false;
     };
 
+    bool readDetails(InputSide side, PartReader& reader);
+    void readMarks(Side& side, PartReader& reader, const PartValue& catalog);
+    std::string typeOf(const Side& side, PartReader& reader, const PartValue& element) const;
+    static bool renamed(const std::unordered_map<std::string, std::string>& renames,
+                        std::string_view name, std::string& newName);
+    // StructureTreeJoin_tops.cpp
     bool readKids(PartReader& reader, const PartValue& holder, Kids& kids);
     template <typename Visit> static void forEachKid(const Kids& kids, Visit visit);
     static size_t kidCount(const Kids& kids, size_t limit);
     static std::string_view kidsInner(const Kids& kids);
-    bool readDetails(InputSide side, PartReader& reader);
-    void readMarks(Side& side, PartReader& reader, const PartValue& catalog);
-    std::string typeOf(const Side& side, PartReader& reader, const PartValue& element) const;
     bool joinsDocuments(PartReader& first, PartReader& second);
-    void appendSecondTops();
     void editSecondTops(const std::string& parent, PartReader& second, SecondInputEdits& edits);
     TextEdits topEdits(const PartValue& element, const std::string& parent) const;
-    static bool renamed(const std::unordered_map<std::string, std::string>& renames,
-                        std::string_view name, std::string& newName);
     // StructureTreeJoin_maps.cpp
     bool readRoleMap(Side& side, PartReader& reader);
     void joinRoleMaps();
