@@ -74,7 +74,8 @@ private:
     };
     // The kids of a /K value (the top elements of a tree, or the kids of
     // its one top element): an array of them, or the one kid itself, held
-    // in the text of the element (or root) or in an array object of its own.
+    // in the text of the element (or root) or in an array object of its own
+    // (then holder points at array: a Kids stays where it is read).
     struct Kids
     {
         PartValue array;                   // an array object that /K names

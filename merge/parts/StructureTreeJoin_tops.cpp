@@ -25,7 +25,7 @@ bool StructureTreeJoin::readKids(PartReader& reader, const PartValue& holder, Ki
 {
     kids = Kids();
     Value k;
-    if (!findPartEntry(holder, "/K", k)) {
+    if (!findPartEntry(holder, "/K", k) || reader.namesNothing(k)) {
         return true;
     }
     kids.holder = &holder;
