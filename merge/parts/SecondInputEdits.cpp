@@ -25,13 +25,7 @@ bool SecondInputEdits::active() const
 
 void SecondInputEdits::add(int32_t n, const TextEdit& edit)
 {
-    TextEdits& list = edits[n];
-    for (const TextEdit& made : list) {
-        if (made.begin == edit.begin && made.end == edit.end) {
-            return; // the same object met twice (listed twice in a form, say)
-        }
-    }
-    list.push_back(edit);
+    edits[n].push_back(edit);
 }
 
 const TextEdits* SecondInputEdits::editsOf(int32_t n) const
@@ -82,9 +76,18 @@ void SecondInputEdits::sweepDone(MergeInput& second)
     }
     std::vector<int32_t>().swap(indirectNames);
     resolveIndirectKeys(second);
+    // An object met twice (listed twice in a form, say) has its edits twice:
+    // the first made of each range is kept.
     for (auto& entry : edits) {
-        std::stable_sort(entry.second.begin(), entry.second.end(),
-                         [](const TextEdit& a, const TextEdit& b) { return a.begin < b.begin; });
+        TextEdits& list = entry.second;
+        std::stable_sort(list.begin(), list.end(), [](const TextEdit& a, const TextEdit& b) {
+            return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+        });
+        list.erase(std::unique(list.begin(), list.end(),
+                               [](const TextEdit& a, const TextEdit& b) {
+                                   return a.begin == b.begin && a.end == b.end;
+                               }),
+                   list.end());
     }
 }
 

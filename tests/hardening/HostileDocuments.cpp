@@ -299,11 +299,12 @@ std::string manyParentTreeKeys(int32_t count)
                        [](int32_t i) { return std::to_string(i) + " 5 0 R "; });
 }
 
-std::string withStructure(const std::string& rootEntries, const std::string& objects)
+std::string withStructure(const std::string& rootEntries, const std::string& objects,
+                          const std::string& catalogEntries)
 {
     std::string body = replaceOnce(
         replaceOnce(pageBody("<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /StructParent 1 >>"),
-                    "/Type /Catalog", "/Type /Catalog /StructTreeRoot 6 0 R"),
+                    "/Type /Catalog", "/Type /Catalog /StructTreeRoot 6 0 R " + catalogEntries),
         "/Annots", "/StructParents 0 /Annots");
     return withClassicXref(body + "6 0 obj\n<< /Type /StructTreeRoot " + rootEntries +
                                " >>\nendobj\n" + objects,

@@ -120,8 +120,10 @@ std::string manyParentTreeKeys(int32_t count);
 
 // A one-page tagged document: its structure tree root is object 6 with the
 // entries given, the objects given follow (numbered from 7); its page has
-// parent tree key 0, its annotation (object 5) key 1.
-std::string withStructure(const std::string& rootEntries, const std::string& objects);
+// parent tree key 0, its annotation (object 5) key 1; its catalog has the
+// entries given besides.
+std::string withStructure(const std::string& rootEntries, const std::string& objects,
+                          const std::string& catalogEntries = "");
 
 // The encryption dictionary of an encrypted fixture, with the first match of
 // pattern replaced (an empty pattern changes nothing).

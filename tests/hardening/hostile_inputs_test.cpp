@@ -312,6 +312,12 @@ const HostileCase kCases[] = {
                               levels + "27 0 obj\n<< /S /P /P 26 0 R /K 0 >>\nendobj\n");
      },
      "", "", "", ""},
+    {"structure tree of 200,000 top elements written in its root, each to carry a language",
+     [] {
+         return withStructure("/K [" + repeated("<</S/P/P 6 0 R>>", 200000) + "]", "",
+                              "/Lang (de)");
+     },
+     "", "", "", ""},
     {"structure tree 100,000 arrays deep",
      [] {
          return withStructure("/K " + repeated("[", 100000) + "7 0 R" + repeated("]", 100000),
