@@ -130,50 +130,38 @@ void StructureTreeJoin::editSecondTops(const std::string& parent, PartReader& se
     if (parent.empty() && !needsLanguage) {
         return;
     }
-    if (mode == Mode::Both) {
-        kidsText.append(" ");
-    }
-    // Kids that are references follow one another in one piece; an element
-    // written in the root's /K gets its edits in a piece of its own.
+    // In a join of two trees the kids follow the first's as one piece of
+    // text, whose edits are those of the elements written in it (in the
+    // root's /K); an element of its own is edited where it is copied, as
+    // every element is in the second's own root.
     size_t runBegin = NotFound;
     size_t runEnd = 0;
-    auto endRun = [&]() {
-        if (mode == Mode::Both && runBegin != NotFound) {
-            kidsText.appendFrom(
-                InputSide::Second,
-                std::string_view(tops.holder->text).substr(runBegin, runEnd - runBegin));
-            kidsText.append(" ");
-        }
-        runBegin = NotFound;
-    };
+    TextEdits inRun;
     PartValue element;
     forEachKid(tops, [&](const Value& top) {
+        runBegin = runBegin == NotFound ? top.begin : runBegin;
+        runEnd = top.end;
         bool isElement = second.resolve(*tops.holder, top, element) && element.isDictionary();
         TextEdits made = isElement ? topEdits(element, parent) : TextEdits();
-        if (top.isReference || made.empty()) {
-            runBegin = runBegin == NotFound ? top.begin : runBegin;
-            runEnd = top.end;
-            for (TextEdit& edit : made) {
-                edit.begin += element.offset;
-                edit.end += element.offset;
-                edits.add(element.object, edit);
-            }
-            return true;
-        }
-        endRun();
-        if (mode == Mode::Both) {
-            kidsText.appendEdited(spanText(*tops.holder, top), made);
-            kidsText.append(" ");
-        } else {
-            for (TextEdit& edit : made) { // in the second's own root, copied
-                edit.begin += element.offset;
-                edit.end += element.offset;
+        bool written = mode == Mode::Both && !top.isReference;
+        for (TextEdit& edit : made) {
+            size_t shift = written ? top.begin - runBegin : element.offset;
+            edit.begin += shift;
+            edit.end += shift;
+            if (written) {
+                inRun.push_back(std::move(edit));
+            } else {
                 edits.add(element.object, edit);
             }
         }
         return true;
     });
-    endRun();
+    if (mode == Mode::Both && runBegin != NotFound) {
+        kidsText.append(" ");
+        kidsText.appendEdited(
+            std::string_view(tops.holder->text).substr(runBegin, runEnd - runBegin), inRun);
+        kidsText.append(" ");
+    }
 }
 
 // The edits of one top element, positions from its "<<".
