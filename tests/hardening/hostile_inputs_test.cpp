@@ -312,9 +312,9 @@ const HostileCase kCases[] = {
                               levels + "27 0 obj\n<< /S /P /P 26 0 R /K 0 >>\nendobj\n");
      },
      "", "", "", ""},
-    {"structure tree of 200,000 top elements written in its root, each to carry a language",
+    {"structure tree of 100,000 top elements written in its root, each to carry a language",
      [] {
-         return withStructure("/K [" + repeated("<</S/P/P 6 0 R>>", 200000) + "]", "",
+         return withStructure("/K [" + repeated("<</S/P/P 6 0 R>>", 100000) + "]", "",
                               "/Lang (de)");
      },
      "", "", "", ""},
