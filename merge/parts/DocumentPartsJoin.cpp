@@ -92,7 +92,7 @@ void DocumentPartsJoin::readSecondParts(PartReader& reader, const PartValue& cat
     joining.threads = states[5] == PartState::Read && threads.secondHasElements();
     joining.files = states[6] == PartState::Read && files.secondHasElements();
     noteUnreadable(namesState, "a names dictionary");
-    const char* const parts[7] = {"named destinations", "attachments",     "a form",
+    const char* const parts[7] = {"named destinations", "attachments",      "a form",
                                   "a structure tree",   "optional content", "article threads",
                                   "associated files"};
     for (int i = 0; i < 7; ++i) {
@@ -173,7 +173,9 @@ void DocumentPartsJoin::renameClashes(PartReader& first, PartReader& second)
             });
         }
     }
-    structure.join(first, second, edits);
+    if (!structure.join(first, second, edits)) {
+        leftOut.push_back("a structure tree that cannot be joined");
+    }
     if (joining.layers) {
         layers.join(first, second, edits);
     }
@@ -325,5 +327,6 @@ std::vector<DocumentPartsJoin::Rename> DocumentPartsJoin::renames() const
             add("font", rename.first, rename.second);
         }
     }
+    structure.forEachRename(add);
     return made;
 }

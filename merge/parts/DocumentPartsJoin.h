@@ -56,7 +56,8 @@ public:
     void writeJoinedParts(const Renumbering& numbering, MergeOutput& output) const;
 
     // What the join did, for a job's report: each second-input name it
-    // renamed (kind: "destination", "attachment", "field" or "font"; names
+    // renamed (kind: "destination", "attachment", "field", "font", "role",
+    // "class" or "ID"; names
     // as their bytes), and the parts it left out.
     struct Rename
     {

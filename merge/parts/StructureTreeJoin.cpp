@@ -93,18 +93,19 @@ bool StructureTreeJoin::readDetails(InputSide side, PartReader& reader)
     return true;
 }
 
-void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputEdits& edits)
+bool StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputEdits& edits)
 {
     Side& one = sides[0];
     Side& two = sides[1];
     mode = Mode::None;
-    if (two.state != PartState::Read || (one.state == PartState::Absent && !two.rootIndirect) ||
-        kidCount(two.tops, MaxTopElements + 1) > MaxTopElements) {
+    bool joinable = (one.state != PartState::Absent || two.rootIndirect) &&
+                    kidCount(two.tops, MaxTopElements + 1) <= MaxTopElements;
+    if (two.state != PartState::Read || !joinable) {
         // The second's tree is left out: its keys must not lead into the first's.
         if (one.state != PartState::Absent) {
             edits.removeStructParents();
         }
-        return;
+        return two.state != PartState::Read;
     }
     needsLanguage = !two.languageText.empty() && two.language != one.language;
     if (one.state == PartState::Absent) {
@@ -112,13 +113,13 @@ void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
         MergeInput& input = second.source();
         int32_t root = two.root.object;
         if (root == input.rootNumber() || root == input.pagesRoot() || root == input.infoNumber()) {
-            return;
+            return false;
         }
         mode = Mode::SecondOnly;
-        secondRootGeneration = second.source().entryGeneration(two.root.object);
-        edits.keepApart(two.root.object);
+        secondRootGeneration = input.entryGeneration(root);
+        edits.keepApart(root);
         editSecondTops(std::string(), second, edits);
-        return;
+        return true;
     }
     // The first's root is joined in place: it must be an object of its own,
     // none that the join writes otherwise.
@@ -128,7 +129,7 @@ void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
         root == input.pagesRoot() || !readDetails(InputSide::First, first) ||
         !readDetails(InputSide::Second, second) || !parentTree.join()) {
         edits.removeStructParents();
-        return;
+        return false;
     }
     mode = Mode::Both;
     if (parentTree.secondShift() > 0) {
@@ -161,6 +162,7 @@ void StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
     int32_t parent = documents ? firstDocument.object : root;
     editSecondTops(reference(parent, input.entryGeneration(parent)), second, edits);
     kidsText.append("]");
+    return true;
 }
 
 bool StructureTreeJoin::renamed(const std::unordered_map<std::string, std::string>& renames,

@@ -40,6 +40,7 @@
 #include "parts/PartReader.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,8 +57,27 @@ public:
     // /Lang and /MarkInfo.
     PartState read(InputSide side, PartReader& reader, const PartValue& catalog);
     // After both are read: decides how the second input's tree is joined,
-    // reads what that needs and names the renames.
-    void join(PartReader& first, PartReader& second, SecondInputEdits& edits);
+    // reads what that needs and names the renames; false when the second
+    // input's tree, read whole, cannot be joined (what it needs of either
+    // tree cannot be read, or is beyond the join's bounds).
+    bool join(PartReader& first, PartReader& second, SecondInputEdits& edits);
+    // Calls visit(kind, from, to) for each rename, kind "role", "class" or
+    // "ID", each kind's in the order of their names.
+    template <typename Visit> void forEachRename(Visit visit) const
+    {
+        const std::unordered_map<std::string, std::string>* maps[2] = {&roleRenames, &classRenames};
+        const char* kinds[2] = {"role", "class"};
+        for (int i = 0; i < 2; ++i) {
+            std::map<std::string, std::string> sorted(maps[i]->begin(), maps[i]->end());
+            for (const auto& rename : sorted) {
+                visit(kinds[i], rename.first, rename.second);
+            }
+        }
+        if (joinsIds) {
+            ids.forEachRename(
+                [&](std::string_view from, std::string_view to) { visit("ID", from, to); });
+        }
+    }
     // New objects the join writes.
     int32_t objectCount() const;
     // Gives the new objects their numbers from firstNumber on and makes the
