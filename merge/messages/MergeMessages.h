@@ -37,6 +37,7 @@ constexpr const char* PageRangeEmpty = "Page range '%s' selects no page of file:
 constexpr const char* OutputNotAFile =
     "Output is no plain file, which a join of many inputs reads back: '%s'; nothing was written";
 constexpr const char* NothingJoined = "No input file could be joined; nothing was written: '%s'";
+constexpr const char* CompressionFailed = "Unable to compress the output's object streams";
 
 // Console text of a job (standard output)
 constexpr const char* AppendingFile = "\r\nAppending file: ";
