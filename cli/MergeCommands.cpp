@@ -8,8 +8,8 @@
 
 const char* const kMergeUsage =
     "usage: corvex [OPTIONS] -o OUTPUT INPUT [PAGES] [INPUT [PAGES]]...\n"
-    "       corvex [--quiet] [--password=PW] FIRST SECOND OUTPUT\n"
-    "       corvex [--quiet] [--password=PW] --append INPUT TARGET\n";
+    "       corvex [--quiet] [--password=PW] [--compact] FIRST SECOND OUTPUT\n"
+    "       corvex [--quiet] [--password=PW] [--compact] --append INPUT TARGET\n";
 
 const char* const kMergeHelp =
     "  -o OUTPUT INPUT [PAGES] [INPUT [PAGES]]...\n"
@@ -38,6 +38,9 @@ const char* const kMergeHelp =
     "  --password=PW           the password of encrypted inputs (owner or user password);\n"
     "                          without it only those that open without one are joined, and\n"
     "                          an input that forbids assembly needs its owner password\n"
+    "  --compact               a smaller output: objects that are no streams go into\n"
+    "                          compressed object streams, the table into a\n"
+    "                          cross-reference stream (PDF 1.5)\n"
     "  A FIRST or INPUT ending in \".txt\" is a list file: one path per line (LF or CR LF);\n"
     "  each is appended in turn to OUTPUT or TARGET, and the first failure ends the list.\n"
     "  A list as FIRST takes no SECOND (give \"\" or use --append).\n"
@@ -50,7 +53,8 @@ const char* const kMergeHelp =
 bool isMergeCommand(const Arguments& args)
 {
     for (const std::string& arg : args) {
-        if (arg == "--quiet" || arg == "--append" || isPasswordOption(arg) || isJoinOption(arg)) {
+        if (arg == "--quiet" || arg == "--append" || arg == "--compact" ||
+            isPasswordOption(arg) || isJoinOption(arg)) {
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
@@ -67,6 +71,7 @@ int runMergeCommand(const Arguments& args)
     }
     bool quiet = false;
     bool append = false;
+    bool compact = false;
     std::string password;
     Arguments paths;
     for (const std::string& arg : args) {
@@ -74,6 +79,8 @@ int runMergeCommand(const Arguments& args)
             quiet = true;
         } else if (arg == "--append") {
             append = true;
+        } else if (arg == "--compact") {
+            compact = true;
         } else if (isPasswordOption(arg)) {
             password = arg.substr(kPasswordOptionLength);
         } else if (isJoinOption(arg)) {
@@ -95,6 +102,7 @@ int runMergeCommand(const Arguments& args)
     JobRunner runner;
     runner.setQuiet(quiet);
     runner.setPassword(password);
+    runner.setCompact(compact);
     std::string result = append ? runner.getCorvexToFile(paths[0], paths[1])
                                 : runner.getCorvexFile(paths[0], paths[1], paths[2]);
     std::fflush(stdout);

@@ -131,6 +131,14 @@ void XrefTable::setWrittenEntry(int32_t num, int64_t offset, int32_t gen, bool i
     }
 }
 
+void XrefTable::setWrittenMember(int32_t num, int32_t stream, uint32_t index)
+{
+    if (size_t(num) >= entryTable.size()) {
+        entryTable.resize(size_t(num) + 1);
+    }
+    entryTable[num] = XrefEntry{stream, static_cast<int32_t>(index), XrefEntryKind::Compressed};
+}
+
 void XrefTable::writtenUpTo(uint64_t length)
 {
     fileLength = length;

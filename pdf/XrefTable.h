@@ -78,6 +78,8 @@ public:
     // lie in increasing positions, after every object placed before.
     void adoptWritten(FileWindowStream* documentWindow);
     void setWrittenEntry(int32_t num, int64_t offset, int32_t gen, bool inUse);
+    // An object written into object stream stream as its member index.
+    void setWrittenMember(int32_t num, int32_t stream, uint32_t index);
     void writtenUpTo(uint64_t length);
 
     // out (None) becomes the object, or Null when there is no such object.

@@ -49,6 +49,11 @@ void MergeInput::setWrittenEntry(int32_t n, int64_t offset, int32_t generation, 
     table->setWrittenEntry(n, offset, generation, inUse);
 }
 
+void MergeInput::setWrittenMember(int32_t n, int32_t stream, uint32_t index)
+{
+    table->setWrittenMember(n, stream, index);
+}
+
 void MergeInput::writtenUpTo(uint64_t length)
 {
     reader.source().refresh();

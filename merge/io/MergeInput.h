@@ -53,6 +53,8 @@ public:
     void openWritten(const std::string& path, int32_t root, int32_t rootGeneration, int32_t info,
                      int32_t infoGeneration);
     void setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse);
+    // Object n written as member index of object stream (a compact output).
+    void setWrittenMember(int32_t n, int32_t stream, uint32_t index);
     void writtenUpTo(uint64_t length);
     // The page count that pageCount gives from now on (a list join writes its
     // pages root with the later files' pages only after its last file, so the

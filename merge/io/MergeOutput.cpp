@@ -37,6 +37,8 @@ constexpr size_t EntryGenerationEnd = 16;
 constexpr size_t EntryKindIndex = 17;
 // Entries collected before each write.
 constexpr size_t EntriesPerBlock = 4096;
+// Object streams are read by PDF 1.5 and later: a compact output's header says so.
+const PdfVersion CompactVersion{true, 1, 5, "1.5"};
 
 // The version of an input, read right after its own "%PDF-" marker; unknown
 // when the input has no marker there or no version after it.
@@ -86,7 +88,8 @@ void MergeOutput::rememberEntry(int32_t n)
 uint64_t MergeOutput::entryOffset() const
 {
     uint64_t offset = file.position();
-    if (offset > LargestEntryOffset) {
+    // A cross-reference stream's offsets have room for any file.
+    if (!compact && offset > LargestEntryOffset) {
         throw CPdfException(formatMessage(MergeMessages::OutputTooLarge, file.path().c_str()));
     }
     return offset;
@@ -94,24 +97,64 @@ uint64_t MergeOutput::entryOffset() const
 
 void MergeOutput::place(int32_t n, int32_t generation)
 {
+    endHeldObject();
     rememberEntry(n);
     OutputEntry& entry = entries[n];
     entry.offset = entryOffset();
     entry.inUse = true;
     entry.generation = generation;
+    entry.objectStream = 0;
+    if (compact) {
+        holdObject(n);
+    }
 }
 
 void MergeOutput::placeUnused(int32_t n)
 {
+    endHeldObject();
     rememberEntry(n);
     entries[n].offset = entryOffset();
     entries[n].inUse = false;
+    entries[n].objectStream = 0;
+}
+
+void MergeOutput::write(const void* bytes, size_t count)
+{
+    if (heldNumber == 0) {
+        file.write(bytes, count);
+        return;
+    }
+    held.append(static_cast<const char*>(bytes), count);
+    if (held.size() > LongestHeldObject) {
+        writeHeldObjectOut();
+    }
+}
+
+void MergeOutput::writeText(const char* text)
+{
+    write(text, std::char_traits<char>::length(text));
+}
+
+void MergeOutput::writeNumber(int64_t value)
+{
+    char digits[24]; // any 64-bit value with its sign
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    write(digits, static_cast<size_t>(written.ptr - digits));
 }
 
 void MergeOutput::writeObjectText(const ObjectText& text, size_t from)
 {
-    text.forEachPiece(
-        from, [this](const uint8_t* piece, size_t length) { file.writeBlock(piece, length); });
+    // Stream data copied from an input is never held: the object is a stream.
+    if (heldNumber != 0 && text.hasDataInFile()) {
+        writeHeldObjectOut();
+    }
+    text.forEachPiece(from, [this](const uint8_t* piece, size_t length) {
+        if (heldNumber != 0) {
+            write(piece, length);
+        } else {
+            file.writeBlock(piece, length);
+        }
+    });
 }
 
 int32_t MergeOutput::addObjects(int32_t count)
@@ -124,15 +167,15 @@ int32_t MergeOutput::addObjects(int32_t count)
 void MergeOutput::beginObject(int32_t n)
 {
     place(n, 0);
-    file.writeNumber(n);
-    file.writeText(" 0 obj\n");
+    writeNumber(n);
+    writeText(" 0 obj\n");
 }
 
 void MergeOutput::writeReference(int64_t number, int32_t generation)
 {
     std::string reference;
     TokenSyntax::appendReference(reference, number, generation);
-    file.write(reference);
+    write(reference);
 }
 
 // Format notes: the header is the first input's "%PDF-" line and the comment
@@ -142,7 +185,10 @@ void MergeOutput::writeReference(int64_t number, int32_t generation)
 void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
 {
     const PdfVersion firstVersion = inputVersion(first);
-    const PdfVersion version = std::max(firstVersion, inputVersion(second));
+    PdfVersion version = std::max(firstVersion, inputVersion(second));
+    if (compact) {
+        version = std::max(version, CompactVersion);
+    }
 
     // The header never reaches into the first object.
     uint64_t firstHeader = first.headerOffset();
@@ -207,8 +253,19 @@ void MergeOutput::beginStep()
     replacedEntries.clear();
 }
 
+void MergeOutput::endStep()
+{
+    // The next join reads every object of this one back from the file.
+    endHeldObject();
+    if (compact) {
+        writeObjectStream();
+    }
+    file.flush();
+}
+
 void MergeOutput::undoStep()
 {
+    dropHeldObjects();
     file.truncate(stepStart);
     if (headerVersion.text != stepVersion.text) {
         headerVersion = stepVersion;
@@ -240,6 +297,12 @@ std::vector<int32_t> MergeOutput::stepNumbers() const
 
 void MergeOutput::finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration)
 {
+    endHeldObject();
+    if (compact) {
+        finishCompact(root, rootGeneration, info, infoGeneration);
+        file.close();
+        return;
+    }
     uint64_t xrefOffset = file.position();
     writeXrefTable();
     writeTrailer(xrefOffset, root, rootGeneration, info, infoGeneration);

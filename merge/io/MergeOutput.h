@@ -2,9 +2,15 @@
 // passes write object texts through it and place each object's entry; it
 // writes the frame itself: the header at the start, the classic
 // cross-reference table and the trailer at the end.
+//
+// A compact output (setCompact) holds back each object placed until the
+// next is placed (MergeOutput_compact.cpp): one that is no stream and of
+// generation 0 then goes into an object stream, any other is written as it
+// came; a cross-reference stream ends the file.
 #ifndef CORVEX_MERGE_IO_MERGEOUTPUT_H
 #define CORVEX_MERGE_IO_MERGEOUTPUT_H
 
+#include "io/ObjectStreamWriter.h"
 #include "io/OutputFile.h"
 #include "io/PdfVersion.h"
 
@@ -21,9 +27,13 @@ struct ObjectText;
 struct OutputEntry
 {
     static constexpr uint64_t NotPlaced = UINT64_MAX;
-    uint64_t offset = NotPlaced; // where the object's text begins in the output
+    // Where the object's text begins in the output; for a member of an
+    // object stream, where the output stood when it was placed.
+    uint64_t offset = NotPlaced;
     bool inUse = false;
     int32_t generation = 0; // the generation of the object's own header
+    int32_t objectStream = 0; // 0, or the object stream that holds it
+    uint32_t streamIndex = 0; // its index there
 };
 
 class MergeOutput
@@ -31,6 +41,11 @@ class MergeOutput
 public:
     // Takes over the opened file (see OutputFile::adopt).
     void begin(FILE* opened, const std::string& path) { file.adopt(opened, path); }
+    // Objects that are no streams go into object streams, and a
+    // cross-reference stream ends the file; the header's version is raised
+    // to 1.5 when lower. Set before the header is written.
+    void setCompact() { compact = true; }
+    bool isCompact() const { return compact; }
     // The table has count entries, object 0 included, none placed yet.
     void startTable(size_t count) { entries.assign(count, OutputEntry()); }
 
@@ -56,19 +71,19 @@ public:
     void placeUnused(int32_t n);
     void setUnused(int32_t n) { entries[n].inUse = false; }
 
-    void write(const void* bytes, size_t count) { file.write(bytes, count); }
-    void write(const std::string& bytes) { file.write(bytes); }
-    void writeText(const char* text) { file.writeText(text); }
+    void write(const void* bytes, size_t count);
+    void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+    void writeText(const char* text);
     // An object's text from text.bytes[from] on, its stream data left in the
     // input copied block by block.
     void writeObjectText(const ObjectText& text, size_t from = 0);
-    void writeNumber(int64_t value) { file.writeNumber(value); }
+    void writeNumber(int64_t value);
     // "N G R".
     void writeReference(int64_t number, int32_t generation);
     // A new object n of generation 0: its header, placed at the current
     // position; endObject ends it.
     void beginObject(int32_t n);
-    void endObject() { file.writeText("\nendobj\n"); }
+    void endObject() { writeText("\nendobj\n"); }
     uint64_t position() const { return file.position(); }
 
     // The cross-reference table and the trailer naming the catalog and Info
@@ -87,7 +102,7 @@ public:
     void beginStep();
     void undoStep();
     std::vector<int32_t> stepNumbers() const;
-    void endStep() { file.flush(); }
+    void endStep();
     size_t count() const { return entries.size(); }
     const OutputEntry& entry(int32_t n) const { return entries[n]; }
     // The header's version raised to second's when that is higher, as
@@ -106,7 +121,29 @@ private:
 
     void rememberEntry(int32_t n);
 
+    // The compact output (MergeOutput_compact.cpp). The object placed last
+    // is held (its bytes in held) until it ends; one that grows long or
+    // copies stream data from an input is written out as it comes.
+    void holdObject(int32_t n);
+    void endHeldObject();
+    void writeHeldObjectOut();
+    void writeObjectStream();
+    void finishCompact(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
+    void dropHeldObjects();
+
+    // An object held longer than this is written out: only a stream's data
+    // (in memory when short) makes an object so long.
+    static constexpr size_t LongestHeldObject = 1024 * 1024;
+    // zlib's smallest output: the compact output is for files kept and sent,
+    // and its objects are a small part of a join's bytes.
+    static constexpr int CompactFlateLevel = 9;
+
     OutputFile file;
+    bool compact = false;
+    int32_t heldNumber = 0; // 0: nothing held
+    std::string held;
+    ObjectStreamWriter objectStream{CompactFlateLevel};
+    int32_t objectStreamNumber = 0; // of the stream being filled
     std::vector<OutputEntry> entries;
     PdfVersion headerVersion; // as the header is written
     // The list join's mark: where the join under way began, the size of the

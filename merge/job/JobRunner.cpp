@@ -64,6 +64,7 @@ std::string JobRunner::getCorvexToFile(const std::string& input, const std::stri
 std::string JobRunner::appendPair(MergeRequest request, TargetLock* lock)
 {
     request.password = password;
+    request.compact = compact;
     try {
         PairJoin merger(quiet);
         if (!merger.appendFiles(request, lock)) {
@@ -108,6 +109,7 @@ std::string JobRunner::appendList(const std::string& list, const std::string& ta
         } else {
             if (!join) {
                 join = std::make_unique<ListJoin>(target, password, quiet, &lock);
+                join->setCompact(compact);
             }
             message = join->append(line);
         }

@@ -40,6 +40,8 @@ public:
     // Later jobs try this password on every encrypted input (see
     // MergeRequest::password); the empty one by default.
     void setPassword(const std::string& value) { password = value; }
+    // Later jobs write compact outputs (MergeRequest::compact).
+    void setCompact(bool value) { compact = value; }
 
 private:
     // lock: an in-place target's, held for the whole job.
@@ -48,6 +50,7 @@ private:
 
     bool quiet = false;
     std::string password;
+    bool compact = false;
 };
 
 #endif

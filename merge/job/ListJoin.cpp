@@ -47,6 +47,7 @@ std::string ListJoin::append(const std::string& input, const InputShape& shape,
     MergeRequest request = MergeRequest::inPlace(input, target);
     request.password = password;
     request.shape = shape;
+    request.compact = compact;
     std::string failure;
     try {
         joinFile(request, console, report);
@@ -118,6 +119,9 @@ void ListJoin::joinFile(const MergeRequest& request, JobConsole& console, InputR
         FileHandle file = output.open();
         opened = true;
         state.output.begin(file.release(), output.path());
+        if (compact) {
+            state.output.setCompact();
+        }
     }
     state.output.beginStep();
     {
@@ -152,7 +156,9 @@ void ListJoin::updateWrittenInput()
     std::vector<std::pair<uint64_t, int32_t>> placed;
     for (int32_t n : numbers) {
         const OutputEntry& entry = state.output.entry(n);
-        if (entry.inUse && entry.offset != OutputEntry::NotPlaced) {
+        if (entry.inUse && entry.objectStream != 0) {
+            state.written.setWrittenMember(n, entry.objectStream, entry.streamIndex);
+        } else if (entry.inUse && entry.offset != OutputEntry::NotPlaced) {
             placed.emplace_back(entry.offset, n);
         } else {
             state.written.setWrittenEntry(n, -1, 0, false);

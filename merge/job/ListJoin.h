@@ -62,6 +62,9 @@ public:
              NewOutput form);
     ~ListJoin();
     ListJoin(const ListJoin&) = delete;
+    // Every file's join writes a compact output (MergeRequest::compact); set
+    // before the first file.
+    void setCompact(bool value) { compact = value; }
     ListJoin& operator=(const ListJoin&) = delete;
 
     // Appends input after the files before: "" when it is joined; otherwise
@@ -93,6 +96,7 @@ private:
     TargetLock* lock;
     OutputTarget output;
     bool opened = false; // the output is made
+    bool compact = false;
     bool finished = false;
     bool newOutput = false;
     bool goesOn = false; // without the files that fail

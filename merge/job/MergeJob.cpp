@@ -231,6 +231,9 @@ void MergeJob::openInputs(OutputTarget& target)
 
     FileHandle file = target.open();
     output.begin(file.release(), target.path());
+    if (request.compact) {
+        output.setCompact();
+    }
     console.printProgress(MergeMessages::Processing);
 }
 
@@ -272,6 +275,12 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
             continue;
         }
         output.placeUnused(n);
+        // The page tree root's indirect count and kids are written changed
+        // with it. A compact output writes them only then: a first copy in
+        // an object stream would stand there beside the one its entry names.
+        if (output.isCompact() && pageTree.rewrites(n)) {
+            continue;
+        }
         // The output is not encrypted: the encryption dictionary is left out.
         // The page tree root is edited whole when it is written.
         StreamData streamData =

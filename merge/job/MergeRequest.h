@@ -28,6 +28,9 @@ struct MergeRequest
     // How the input joined (second; a list's first input when it starts a
     // new output) is taken: all of it as it is unless asked otherwise.
     InputShape shape;
+    // The output's objects that are no streams go into object streams, its
+    // table into a cross-reference stream (MergeOutput::setCompact).
+    bool compact = false;
 
     static MergeRequest twoInputs(const std::string& first, const std::string& second,
                                   const std::string& output)
