@@ -15,6 +15,7 @@
 #include "PdfMessages.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
+#include "TokenSyntax.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +47,78 @@ constexpr size_t kMaxFetchDepth = 32;
 constexpr int64_t kObjectHeaderProbe = 64;
 constexpr int64_t kProbeBlock = 64 * 1024;
 
+// Digits in a probe: more than this may pass the range of the lexer's
+// integers, which the probe leaves to the lexer.
+constexpr int kLongestProbedNumber = 18;
+
+// A run of decimal digits at p, read as the lexer reads an integer; Unsure
+// where the lexer could read something else there (a sign, a point, a
+// number too long to compare here).
+XrefTable::HeaderProbe probeDigits(const uint8_t*& p, const uint8_t* end, int64_t& value)
+{
+    if (p >= end || *p == '-' || *p == '.' || *p == '%') {
+        return p >= end ? XrefTable::HeaderProbe::Absent : XrefTable::HeaderProbe::Unsure;
+    }
+    if (*p < '0' || *p > '9') {
+        return XrefTable::HeaderProbe::Absent;
+    }
+    value = 0;
+    int digits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (++digits > kLongestProbedNumber) {
+            return XrefTable::HeaderProbe::Unsure;
+        }
+    }
+    return p < end && *p == '.' ? XrefTable::HeaderProbe::Unsure : XrefTable::HeaderProbe::Found;
+}
+
+void skipWhiteSpace(const uint8_t*& p, const uint8_t* end)
+{
+    while (p < end && TokenSyntax::isWhiteSpace(*p)) {
+        ++p;
+    }
+}
+
 } // namespace
+
+// The header "n g obj" read straight from the bytes, as the lexer's three
+// tokens would read it; the common forms are decided here, and whatever the
+// lexer might read otherwise (comments, signs, points) is left to it.
+XrefTable::HeaderProbe XrefTable::probePlainHeader(const uint8_t* p, const uint8_t* end,
+                                                   int32_t number)
+{
+    int64_t value = 0;
+    int64_t generation = 0;
+    skipWhiteSpace(p, end);
+    HeaderProbe read = probeDigits(p, end, value);
+    if (read != HeaderProbe::Found) {
+        return read;
+    }
+    if (value != number) {
+        return HeaderProbe::Absent;
+    }
+    skipWhiteSpace(p, end);
+    read = probeDigits(p, end, generation);
+    if (read != HeaderProbe::Found) {
+        return read;
+    }
+    if (generation > kLargestGeneration) {
+        return HeaderProbe::Absent;
+    }
+    skipWhiteSpace(p, end);
+    if (p < end && *p == '%') {
+        return HeaderProbe::Unsure;
+    }
+    // The keyword runs to the first byte that is no regular character.
+    static const char keyword[] = "obj";
+    for (const char* k = keyword; *k != 0; ++k, ++p) {
+        if (p >= end || *p != static_cast<uint8_t>(*k)) {
+            return HeaderProbe::Absent;
+        }
+    }
+    return p < end && TokenSyntax::isRegular(*p) ? HeaderProbe::Absent : HeaderProbe::Found;
+}
 
 XrefTable::XrefTable() = default;
 
@@ -284,6 +356,7 @@ bool XrefTable::fetchingLengthValue() const
 void XrefTable::gatherObjectStarts()
 {
     objectStartsGathered = true;
+    objectStarts.reserve(entryTable.size());
     for (size_t n = 1; n < entryTable.size(); ++n) {
         const XrefEntry& entry = entryTable[n];
         int64_t position = int64_t(headerOffset) + entry.offset;
@@ -300,7 +373,7 @@ void XrefTable::gatherObjectStarts()
     }
 }
 
-PdfStream* XrefTable::probeWindow(int64_t position)
+void XrefTable::probeBytes(int64_t position, const uint8_t*& begin, const uint8_t*& end)
 {
     // The starts are probed mostly in file order: a block read ahead serves
     // many of them, where a window of their own would cost a read each.
@@ -312,10 +385,10 @@ PdfStream* XrefTable::probeWindow(int64_t position)
         probeBlock.resize(document->source().readAt(uint64_t(position), probeBlock.data(), size));
         probeBlockStart = position;
     }
-    const uint8_t* begin = probeBlock.data() + (position - probeBlockStart);
-    const uint8_t* end = probeBlock.data() + probeBlock.size();
+    begin = probeBlock.data() + (position - probeBlockStart);
+    end = probeBlock.data() + probeBlock.size();
     end = std::min(end, begin + std::max<int64_t>(0, wantedEnd - position));
-    return new ByteSliceStream(std::min(begin, end), end);
+    begin = std::min(begin, end);
 }
 
 bool XrefTable::isObjectStart(size_t index)
@@ -324,16 +397,24 @@ bool XrefTable::isObjectStart(size_t index)
     if (start.state == StartState::Unknown) {
         // "n g obj" within the first bytes there; a few tokens of a small
         // window, so that no token can run on through the file.
-        PdfStream* window = probeWindow(start.position);
-        PdfObject number, generation, keyword;
-        PdfParser::readToken(*window, number);
-        PdfParser::readToken(*window, generation);
-        PdfParser::readToken(*window, keyword);
-        window->release();
-        bool real = number.kind == PdfObjectKind::Integer && number.value.integer == start.number &&
-                    generation.kind == PdfObjectKind::Integer &&
-                    generation.value.integer <= kLargestGeneration &&
-                    PdfObject::isKeyword(keyword, "obj");
+        const uint8_t* begin;
+        const uint8_t* end;
+        probeBytes(start.position, begin, end);
+        HeaderProbe plain = probePlainHeader(begin, end, start.number);
+        bool real = plain == HeaderProbe::Found;
+        // Only what the probe cannot tell costs the lexer's tokens.
+        if (plain == HeaderProbe::Unsure) {
+            ByteSliceStream* window = new ByteSliceStream(begin, end);
+            PdfObject number, generation, keyword;
+            PdfParser::readToken(*window, number);
+            PdfParser::readToken(*window, generation);
+            PdfParser::readToken(*window, keyword);
+            window->release();
+            real = number.kind == PdfObjectKind::Integer && number.value.integer == start.number &&
+                   generation.kind == PdfObjectKind::Integer &&
+                   generation.value.integer <= kLargestGeneration &&
+                   PdfObject::isKeyword(keyword, "obj");
+        }
         start.state = real ? StartState::Real : StartState::Wrong;
     }
     return start.state == StartState::Real;

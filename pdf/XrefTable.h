@@ -46,6 +46,16 @@ class XrefTable
 public:
     XrefTable();
     ~XrefTable();
+
+    // Whether bytes hold the header of an object: found, absent, or a form
+    // that only the lexer can tell (isObjectStart).
+    enum class HeaderProbe
+    {
+        Found,
+        Absent,
+        Unsure,
+    };
+    static HeaderProbe probePlainHeader(const uint8_t* begin, const uint8_t* end, int32_t number);
     XrefTable(const XrefTable&) = delete;
     XrefTable& operator=(const XrefTable&) = delete;
 
@@ -179,7 +189,7 @@ private:
     void gatherObjectStarts();
     bool isObjectStart(size_t index);
     // The bytes at position that tell whether an object starts there.
-    PdfStream* probeWindow(int64_t position);
+    void probeBytes(int64_t position, const uint8_t*& begin, const uint8_t*& end);
     // Whether the work repeated on object streams has used up its bound.
     bool objectStreamDecodingSpent() const;
     // Counts parsing so many bytes of a stream decoded earlier, which costs
