@@ -54,6 +54,15 @@ void MergeInput::setWrittenMember(int32_t n, int32_t stream, uint32_t index)
     table->setWrittenMember(n, stream, index);
 }
 
+void MergeInput::keepMemberHeads()
+{
+    size_t members = 0;
+    for (const XrefEntry& listed : table->entries()) {
+        members += listed.kind == XrefEntryKind::Compressed ? 1 : 0;
+    }
+    memberHeads.start(table->entries().size(), members);
+}
+
 void MergeInput::writtenUpTo(uint64_t length)
 {
     reader.source().refresh();
@@ -77,6 +86,7 @@ void MergeInput::close()
     outline = OutlineEnds();
     pagesRootNumber = 0;
     knownPageCount = -1;
+    memberHeads.clear();
 }
 
 int32_t MergeInput::entryGeneration(int32_t n) const

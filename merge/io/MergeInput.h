@@ -15,6 +15,7 @@
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "XrefTable.h"
+#include "text/HeadCache.h"
 #include "text/ObjectText.h"
 #include "text/TextEdit.h"
 
@@ -130,6 +131,11 @@ public:
     // What the reader's own parser makes of text[begin, end): a string token
     // gives its bytes, a dictionary's text its dictionary.
     static PdfObject parseText(const uint8_t* text, size_t begin, size_t end, XrefTable* resolver);
+    // From keepMemberHeads to forgetMemberHeads, the texts of objects kept
+    // in object streams are scanned once: a second read of one takes its
+    // head as the first found it (a join reads the second input twice).
+    void keepMemberHeads();
+    void forgetMemberHeads() { memberHeads.clear(); }
 
     // The first bytes of the file from position on (for the header).
     std::string readBytes(uint64_t position, size_t count);
@@ -185,6 +191,7 @@ private:
     int32_t pagesRootNumber = 0;
     int64_t knownPageCount = -1; // -1: read from the page tree root
     std::unique_ptr<InputOverlay> overlay;
+    HeadCache memberHeads;
 };
 
 #endif

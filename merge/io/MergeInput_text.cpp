@@ -93,7 +93,12 @@ bool MergeInput::readCompressedText(int32_t n, ObjectText& text)
         return false;
     }
     text.bytes += " endobj\r";
-    scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+    if (!memberHeads.find(n, text.head)) {
+        scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+        if (memberHeads.isStarted()) {
+            memberHeads.keep(n, text.head);
+        }
+    }
     return true;
 }
 

@@ -82,6 +82,9 @@ void MergeOutput::rememberEntry(int32_t n)
 {
     if (inStep && static_cast<size_t>(n) < stepCount) {
         replacedEntries.emplace_back(n, entries[n]);
+        if (compact) {
+            replacedPlaces.push_back(streamPlace(n));
+        }
     }
 }
 
@@ -103,8 +106,8 @@ void MergeOutput::place(int32_t n, int32_t generation)
     entry.offset = entryOffset();
     entry.inUse = true;
     entry.generation = generation;
-    entry.objectStream = 0;
     if (compact) {
+        setStreamPlace(n, ObjectStreamPlace());
         holdObject(n);
     }
 }
@@ -115,7 +118,9 @@ void MergeOutput::placeUnused(int32_t n)
     rememberEntry(n);
     entries[n].offset = entryOffset();
     entries[n].inUse = false;
-    entries[n].objectStream = 0;
+    if (compact) {
+        setStreamPlace(n, ObjectStreamPlace());
+    }
 }
 
 void MergeOutput::write(const void* bytes, size_t count)
@@ -251,6 +256,7 @@ void MergeOutput::beginStep()
     stepVersion = headerVersion;
     inStep = true;
     replacedEntries.clear();
+    replacedPlaces.clear();
 }
 
 void MergeOutput::endStep()
@@ -272,11 +278,19 @@ void MergeOutput::undoStep()
         file.overwrite(entries[0].offset + VersionIndex, stepVersion.text.data(),
                        stepVersion.text.size());
     }
-    for (auto entry = replacedEntries.rbegin(); entry != replacedEntries.rend(); ++entry) {
-        entries[entry->first] = entry->second;
+    for (size_t i = replacedEntries.size(); i-- > 0;) {
+        int32_t n = replacedEntries[i].first;
+        entries[n] = replacedEntries[i].second;
+        if (compact) {
+            setStreamPlace(n, replacedPlaces[i]);
+        }
     }
     replacedEntries.clear();
+    replacedPlaces.clear();
     entries.resize(stepCount);
+    if (places.size() > stepCount) {
+        places.resize(stepCount);
+    }
 }
 
 std::vector<int32_t> MergeOutput::stepNumbers() const

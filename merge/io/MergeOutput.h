@@ -28,12 +28,17 @@ struct OutputEntry
 {
     static constexpr uint64_t NotPlaced = UINT64_MAX;
     // Where the object's text begins in the output; for a member of an
-    // object stream, where the output stood when it was placed.
+    // object stream (ObjectStreamPlace), where the output stood when it was placed.
     uint64_t offset = NotPlaced;
     bool inUse = false;
     int32_t generation = 0; // the generation of the object's own header
-    int32_t objectStream = 0; // 0, or the object stream that holds it
-    uint32_t streamIndex = 0; // its index there
+};
+
+// The object stream that holds an object of a compact output, and its index there.
+struct ObjectStreamPlace
+{
+    int32_t stream = 0; // 0: none
+    uint32_t index = 0;
 };
 
 class MergeOutput
@@ -105,6 +110,10 @@ public:
     void endStep();
     size_t count() const { return entries.size(); }
     const OutputEntry& entry(int32_t n) const { return entries[n]; }
+    ObjectStreamPlace streamPlace(int32_t n) const
+    {
+        return static_cast<size_t>(n) < places.size() ? places[n] : ObjectStreamPlace();
+    }
     // The header's version raised to second's when that is higher, as
     // writeHeader would make it for the output so far and second.
     void raiseVersionFor(MergeInput& second);
@@ -130,6 +139,7 @@ private:
     void writeObjectStream();
     void finishCompact(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
     void dropHeldObjects();
+    void setStreamPlace(int32_t n, ObjectStreamPlace place);
 
     // An object held longer than this is written out: only a stream's data
     // (in memory when short) makes an object so long.
@@ -144,6 +154,9 @@ private:
     std::string held;
     ObjectStreamWriter objectStream{CompactFlateLevel};
     int32_t objectStreamNumber = 0; // of the stream being filled
+    // By object number, in a compact output only (the table stays small
+    // for the others).
+    std::vector<ObjectStreamPlace> places;
     std::vector<OutputEntry> entries;
     PdfVersion headerVersion; // as the header is written
     // The list join's mark: where the join under way began, the size of the
@@ -154,6 +167,7 @@ private:
     PdfVersion stepVersion;
     bool inStep = false;
     std::vector<std::pair<int32_t, OutputEntry>> replacedEntries;
+    std::vector<ObjectStreamPlace> replacedPlaces; // alike, in a compact output
 };
 
 #endif

@@ -53,10 +53,9 @@ void MergeOutput::endHeldObject()
     if (objectStreamNumber == 0) {
         objectStreamNumber = addObjects(1);
     }
-    OutputEntry& entry = entries[heldNumber];
-    entry.objectStream = objectStreamNumber;
-    entry.streamIndex = objectStream.add(heldNumber, held.data() + header.objEnd,
-                                         head.endobjBegin - header.objEnd);
+    uint32_t index = objectStream.add(heldNumber, held.data() + header.objEnd,
+                                      head.endobjBegin - header.objEnd);
+    setStreamPlace(heldNumber, ObjectStreamPlace{objectStreamNumber, index});
     heldNumber = 0;
     held.clear();
     if (objectStream.memberCount() >= MembersPerStream ||
@@ -85,8 +84,18 @@ void MergeOutput::writeObjectStream()
     entry.offset = entryOffset();
     entry.inUse = true;
     entry.generation = 0;
-    entry.objectStream = 0;
     file.write(objectStream.finish(n));
+}
+
+void MergeOutput::setStreamPlace(int32_t n, ObjectStreamPlace place)
+{
+    if (static_cast<size_t>(n) >= places.size()) {
+        if (place.stream == 0) {
+            return;
+        }
+        places.resize(entries.size());
+    }
+    places[n] = place;
 }
 
 void MergeOutput::dropHeldObjects()
@@ -111,11 +120,12 @@ void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t in
 
     uint64_t largestSecond = std::max<uint64_t>(xrefOffset, entries.size());
     uint32_t largestThird = FreeListHead;
-    for (const OutputEntry& entry : entries) {
-        if (entry.inUse) {
-            largestThird = std::max(largestThird, entry.objectStream != 0
-                                                      ? entry.streamIndex
-                                                      : static_cast<uint32_t>(entry.generation));
+    for (size_t n = 0; n < entries.size(); ++n) {
+        if (entries[n].inUse) {
+            ObjectStreamPlace place = streamPlace(static_cast<int32_t>(n));
+            largestThird = std::max(largestThird, place.stream != 0
+                                                      ? place.index
+                                                      : static_cast<uint32_t>(entries[n].generation));
         }
     }
     XrefStreamWriter xref(largestSecond, largestThird, CompactFlateLevel);
@@ -123,10 +133,11 @@ void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t in
     for (size_t n = 1; n < entries.size(); ++n) {
         const OutputEntry& entry = entries[n];
         int32_t number = static_cast<int32_t>(n);
+        ObjectStreamPlace place = streamPlace(number);
         if (!entry.inUse || entry.offset == OutputEntry::NotPlaced) {
             xref.add(number, XrefStreamEntry::free(0));
-        } else if (entry.objectStream != 0) {
-            xref.add(number, XrefStreamEntry::compressed(entry.objectStream, entry.streamIndex));
+        } else if (place.stream != 0) {
+            xref.add(number, XrefStreamEntry::compressed(place.stream, place.index));
         } else {
             xref.add(number, XrefStreamEntry::inUse(entry.offset,
                                                     static_cast<uint32_t>(entry.generation)));

@@ -156,8 +156,9 @@ void ListJoin::updateWrittenInput()
     std::vector<std::pair<uint64_t, int32_t>> placed;
     for (int32_t n : numbers) {
         const OutputEntry& entry = state.output.entry(n);
-        if (entry.inUse && entry.objectStream != 0) {
-            state.written.setWrittenMember(n, entry.objectStream, entry.streamIndex);
+        ObjectStreamPlace place = state.output.streamPlace(n);
+        if (entry.inUse && place.stream != 0) {
+            state.written.setWrittenMember(n, place.stream, place.index);
         } else if (entry.inUse && entry.offset != OutputEntry::NotPlaced) {
             placed.emplace_back(entry.offset, n);
         } else {

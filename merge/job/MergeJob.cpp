@@ -49,8 +49,7 @@ void MergeJob::runMerge(OutputTarget& target)
     catalog.write(first, output);
     ObjectText pagesRoot;
     writeFirstInput(pagesRoot);
-    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
-    writeSecondInput();
+    matchAndWriteSecondInput();
     pageTree.writeJoinedRoot(pagesRoot, first, {PageTreeJoin::secondRootKid(second, *numbering)},
                              output);
     documentParts.writeJoinedParts(*numbering, output);
@@ -90,8 +89,7 @@ void MergeJob::runListStep()
     } else {
         writeFirstInput(pagesRoot);
     }
-    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
-    writeSecondInput();
+    matchAndWriteSecondInput();
     PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
     if (!continuing) {
         pageTree.writeJoinedRoot(pagesRoot, first, {kid}, output);
@@ -311,6 +309,16 @@ void MergeJob::writeFirstInput(ObjectText& pagesRoot)
         throw CPdfException(
             formatMessage(MergeMessages::PageTreeRootUnusable, first.path().c_str()));
     }
+}
+
+// The second input is read twice, for the comparison and for the copy; the
+// texts of its object-stream members are scanned only the first time.
+void MergeJob::matchAndWriteSecondInput()
+{
+    second.keepMemberHeads();
+    duplicates->matchDuplicates(second, *numbering, console, documentParts.sweepWatcher());
+    writeSecondInput();
+    second.forgetMemberHeads();
 }
 
 void MergeJob::writeSecondInput()

@@ -71,6 +71,7 @@ private:
     void findJoinedParts(bool continuing);
     void recordPreviousStep();
     void writeFirstInput(ObjectText& pagesRoot);
+    void matchAndWriteSecondInput();
     void writeSecondInput();
     void writeJoinedSecondInfo();
     void copySecondObject(const ObjectText& text, int32_t n);
