@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
 #   bash bench/run.sh [RUNS] [pairs|lists|many|tagged|big|all]   (default 5 runs per tool and case, all)
+#   CORVEX_BEFORE=PATH bash bench/run.sh ...   (also times another corvex binary, such as one
+#                                               built before a change)
 # Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
 # of big-b that opens without a password (big-b-aes.pdf) and, for a pair full
 # of named destinations, form fields and page labels, make-names-pair.py (once,
@@ -10,7 +12,11 @@
 # what decrypting costs corvex: big-a + big-b-aes against big-a + big-b, and
 # what repairing costs it: big-a-damaged (big-a with a line inserted after its
 # header, so that every offset of its table is off by seven bytes) + big-b
-# against big-a + big-b.
+# against big-a + big-b. The pairs are also joined by corvex --compact, by
+# qpdf with object streams generated (qpdf-objstm) and by mutool with its
+# compression (mutool-compress), copied by cat (the floor of a tool that
+# copies the bytes), and huge-a (100 separate copies of the file big-a has
+# five of: 39,700 pages) is joined with big-b, 41,698 pages in all.
 # Lists: 50, 200, 800 and 3,200 copies of a small 5-page file and 100 copies
 # of a 1 MB file, joined by corvex from a list file and by each peer from its
 # command line; the same table, plus how the time grows per file.
@@ -71,16 +77,35 @@ fi
 bash "$root/scripts/corvex.sh" --help >/dev/null
 corvex="$root/build/native/cli/corvex"
 
-pairs=("big-a big-b" "big-a big-b-aes" "big-a-damaged big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b")
-tools=(corvex qpdf pdfunite mutool)
+if wants pairs && [ ! -f "$inputs/huge-a.pdf" ]; then
+    copies="$(mktemp -d)"
+    for i in $(seq 1 100); do cp "$root/tests/corpus/bench-src/valgrind-manual.pdf" "$copies/v$i.pdf"; done
+    (cd "$copies" && qpdf --deterministic-id --object-streams=disable v1.pdf --pages . \
+        $(for i in $(seq 2 100); do printf 'v%d.pdf ' "$i"; done) -- "$inputs/huge-a.pdf") || true
+    rm -rf "$copies"
+fi
+
+pairs=("big-a big-b" "big-a big-b-aes" "big-a-damaged big-b" "bench-a bench-b" "bench-a-objstm bench-b-objstm" "names-a names-b" "huge-a big-b")
+tools=(corvex corvex-compact)
+if [ -n "${CORVEX_BEFORE:-}" ]; then
+    tools+=(corvex-before)
+fi
+tools+=(cat qpdf qpdf-objstm pdfunite mutool mutool-compress)
+# The lists and the many inputs: corvex and the peers that join many files.
+list_tools=(corvex qpdf pdfunite mutool)
 
 # command TOOL A B OUT: sets cmd to one merge with the tool's own command line
 command_for() {
     case "$1" in
     corvex) cmd=("$corvex" --quiet "$2" "$3" "$4") ;;
+    corvex-compact) cmd=("$corvex" --quiet --compact "$2" "$3" "$4") ;;
+    corvex-before) cmd=("$CORVEX_BEFORE" --quiet "$2" "$3" "$4") ;;
+    cat) cmd=(sh -c 'cat "$1" "$2" > "$3"' cat "$2" "$3" "$4") ;;
     qpdf) cmd=(qpdf --empty --pages "$2" "$3" -- "$4") ;;
+    qpdf-objstm) cmd=(qpdf --empty --pages "$2" "$3" -- --object-streams=generate "$4") ;;
     pdfunite) cmd=(pdfunite "$2" "$3" "$4") ;;
     mutool) cmd=(mutool merge -o "$4" "$2" "$3") ;;
+    mutool-compress) cmd=(mutool merge -O compress -o "$4" "$2" "$3") ;;
     pdfbox) cmd=(java -cp "$pdfbox_classpath" org.apache.pdfbox.tools.PDFMerger "$2" "$3" "$4") ;;
     esac
 }
@@ -88,10 +113,14 @@ command_for() {
 # timed_run CASE TOOL OUT RESULTS: runs cmd, which writes OUT, and adds
 # "CASE TOOL seconds peak-KiB output-bytes" to RESULTS.
 timed_run() {
-    # qpdf exits 3 after warnings; the output is still written.
+    # qpdf exits 3 after warnings; the output is still written. The wall
+    # time is taken here, to the microsecond (time's own has 10 ms steps).
+    local start=$EPOCHREALTIME
     /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>&1 || true
+    local end=$EPOCHREALTIME
     [ -s "$3" ] || { echo "$2 wrote no output for $1" >&2; exit 1; }
-    read -r seconds kilobytes < <(tail -1 "$work/time")
+    read -r _ kilobytes < <(tail -1 "$work/time")
+    seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
     echo "$1 $2 $seconds $kilobytes $(wc -c < "$3")" >> "$4"
 }
 
@@ -105,7 +134,10 @@ run_pairs() {
             set -- $pair
             for tool in "${with[@]}"; do
                 # pdfunite refuses every encrypted input.
-                [ "$tool" = pdfunite ] && [[ "$2" == *-aes ]] && continue
+                [[ "$tool" == pdfunite ]] && [[ "$2" == *-aes ]] && continue
+                # The huge pair is for corvex, cat and qpdf (it takes qpdf long).
+                [[ "$1" == huge-a ]] && [[ "$tool" != corvex* ]] && [[ "$tool" != cat ]] &&
+                    [[ "$tool" != qpdf ]] && continue
                 out="$work/$tool.pdf"
                 rm -f "$out"
                 command_for "$tool" "$inputs/$1.pdf" "$inputs/$2.pdf" "$out"
@@ -168,7 +200,7 @@ run_many() {
     for count in 10 100 1000; do
         list_files "$inputs/lists/small5.pdf" "$count"
         for ((r = 1; r <= runs; r++)); do
-            for tool in "${tools[@]}"; do
+            for tool in "${list_tools[@]}"; do
                 out="$work/$tool.pdf"
                 rm -f "$out"
                 many_command_for "$tool" "$out"
@@ -193,7 +225,7 @@ run_lists() {
         set -- $list
         list_files "$inputs/lists/$1.pdf" "$2"
         for ((r = 1; r <= runs; r++)); do
-            for tool in "${tools[@]}"; do
+            for tool in "${list_tools[@]}"; do
                 out="$work/$tool.pdf"
                 rm -f "$out"
                 list_command_for "$tool" "$out"
@@ -211,37 +243,50 @@ function median(list, n,    i, j, t, a) {
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }'
 
-# report RESULTS [TOOLS]: the table of the results, for the tools given
-# (default corvex and the three command-line peers).
+# report RESULTS [TOOLS]: per case and tool (the tools given, or every tool
+# in the results) the median time, peak memory and output size, and how
+# many times corvex's and corvex --compact's time each tool takes ("corvex
+# x", "compact x": more than 1 is slower than corvex); cat's row gives
+# corvex's time over the time of copying the bytes.
 report() {
-    awk -v runs="$runs" -v toolnames="${2:-corvex qpdf pdfunite mutool}" "$awk_median"'
+    awk -v runs="$runs" -v toolnames="${2:-}" "$awk_median"'
     { key = $1 SUBSEP $2; times[key] = times[key] " " $3; rss[key] = rss[key] " " $4; size[key] = $5
-      if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 } }
+      if (!($1 in seen)) { seen[$1] = 1; order[++pairs] = $1 }
+      if (!($2 in known)) { known[$2] = 1; tools[++toolCount] = $2 } }
     END {
-        count = split(toolnames, tools, " ")
-        printf "%-30s %-9s %9s %10s %12s %10s\n", "pair", "tool", "median s", "peak MiB", "output B", "corvex x"
+        if (toolnames != "") {
+            toolCount = split(toolnames, tools, " ")
+        }
+        printf "%-30s %-16s %9s %10s %12s %10s %10s\n", "pair", "tool", "median s", "peak MiB", "output B", "corvex x", "compact x"
         for (p = 1; p <= pairs; p++) {
             base = median(times[order[p] SUBSEP "corvex"])
-            for (t = 1; t <= count; t++) {
+            compactKey = order[p] SUBSEP "corvex-compact"
+            compact = (compactKey in times) ? median(times[compactKey]) : 0
+            for (t = 1; t <= toolCount; t++) {
                 key = order[p] SUBSEP tools[t]
                 if (!(key in times)) {
-                    printf "%-30s %-9s %9s\n", order[p], tools[t], "(cannot: encrypted input, or no page ranges)"
+                    printf "%-30s %-9s %9s\n", order[p], tools[t], "(not run here: encrypted input, no page ranges, or the huge pair)"
                     continue
                 }
                 m = median(times[key])
-                ratio = (t == 1) ? "-" : sprintf("%.1fx", (base > 0 ? m / base : 0))
-                printf "%-30s %-9s %9.2f %10.1f %12d %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio
+                ratio = (tools[t] == "corvex") ? "-" : sprintf("%.2fx", (base > 0 ? m / base : 0))
+                ratioCompact = (compact > 0 && tools[t] != "corvex-compact") ? sprintf("%.2fx", m / compact) : "-"
+                printf "%-30s %-16s %9.3f %10.1f %12d %10s %10s\n", order[p], tools[t], m, median(rss[key]) / 1024, size[key], ratio, ratioCompact
+            }
+            catKey = order[p] SUBSEP "cat"
+            if ((catKey in times) && base > 0) {
+                printf "%-30s corvex / cat %.2f, corvex --compact / cat %.2f\n", order[p], base / median(times[catKey]), compact / median(times[catKey])
             }
         }
-        printf "(%d runs each; \"corvex x\" = peer median time / corvex median time)\n", runs
+        printf "(%d runs each; \"corvex x\" = tool median time / corvex median time, \"compact x\" = the same over corvex --compact)\n", runs
         plain = median(times["big-a+big-b" SUBSEP "corvex"])
         aes = median(times["big-a+big-b-aes" SUBSEP "corvex"])
-        if (plain > 0) {
-            printf "decryption: corvex joins big-a + big-b-aes in %.2f s, %.2f times big-a + big-b\n", aes, aes / plain
+        if (plain > 0 && aes > 0) {
+            printf "decryption: corvex joins big-a + big-b-aes in %.3f s, %.2f times big-a + big-b\n", aes, aes / plain
         }
         damaged = median(times["big-a-damaged+big-b" SUBSEP "corvex"])
         if (plain > 0 && damaged > 0) {
-            printf "repair: corvex joins big-a-damaged + big-b in %.2f s, %.2f times big-a + big-b\n", damaged, damaged / plain
+            printf "repair: corvex joins big-a-damaged + big-b in %.3f s, %.2f times big-a + big-b\n", damaged, damaged / plain
         }
     }' "$1"
 }
@@ -258,7 +303,7 @@ report_growth() {
 
 # Inputs past 2 GiB: a generated 2.5 GiB file (mostly one stream of zeros,
 # a hole on disk) joined with a small one, as first and as second input,
-# against two small files; corvex only. Memory must stay that of the small
+# against two small files; corvex only, with and without --compact. Memory must stay that of the small
 # join (under 32 MiB), the time that of reading the file once or twice.
 run_big() {
     generator="$root/tests/bigfiles/make-big-pdf.py"
@@ -270,11 +315,14 @@ run_big() {
     for ((r = 1; r <= runs; r++)); do
         for pair in "${big_pairs[@]}"; do
             set -- $pair
-            rm -f "$work/out.pdf"
-            /usr/bin/time -f "%e %M" -o "$work/time" "$corvex" --quiet "$work/$1.pdf" "$work/$2.pdf" \
-                "$work/out.pdf" >/dev/null 2>&1 || { echo "corvex failed on $1 + $2" >&2; exit 1; }
-            read -r seconds kilobytes < <(tail -1 "$work/time")
-            echo "$1+$2 $seconds $kilobytes" >> "$work/big-results"
+            for mode in "" --compact; do
+                rm -f "$work/out.pdf"
+                /usr/bin/time -f "%e %M" -o "$work/time" "$corvex" --quiet $mode "$work/$1.pdf" \
+                    "$work/$2.pdf" "$work/out.pdf" >/dev/null 2>&1 ||
+                    { echo "corvex $mode failed on $1 + $2" >&2; exit 1; }
+                read -r seconds kilobytes < <(tail -1 "$work/time")
+                echo "$1+$2${mode:+,compact} $seconds $kilobytes" >> "$work/big-results"
+            done
         done
     done
     rm -f "$work/big.pdf" "$work/out.pdf"
@@ -305,7 +353,7 @@ if wants pairs; then
 fi
 if wants tagged; then
     pairs=("tagged-25000-a tagged-25000-b" "tagged-50000-a tagged-50000-b" "tagged-100000-a tagged-100000-b")
-    run_pairs "$work/tagged-results" "${tools[@]}" pdfbox
+    run_pairs "$work/tagged-results" "${list_tools[@]}" pdfbox
     report "$work/tagged-results" "corvex qpdf pdfunite mutool pdfbox"
     report_elements "$work/tagged-results"
 fi

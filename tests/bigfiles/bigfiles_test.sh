@@ -3,9 +3,9 @@
 # mostly one stream of zeros (holes, so they take no disk space), with
 # objects after it.
 #   bigfiles_test.sh CORVEX [RUNNER...]
-# Natively: a 2.5 GiB first and a 4.5 GiB second input, the 4.5 GiB one
-# first, an in-place append to it, and outputs that would pass ten-digit
-# offsets. With a RUNNER (Wine) one join of a small file and the 4.5 GiB one:
+# Natively: a 2.5 GiB first and a 4.5 GiB second input (also compact), the
+# 4.5 GiB one first, an in-place append to it, and outputs that would pass
+# ten-digit offsets. With a RUNNER (Wine) one join of a small file and the 4.5 GiB one:
 # Windows outputs are written without holes, so the output's 4.5 GiB of
 # zeros are real writes there.
 set -u
@@ -76,6 +76,13 @@ fi
 run big25.pdf big45.pdf out.pdf
 check_join "2.5 GiB, then 4.5 GiB" out.pdf "BIGA BIGB " far
 check_structure out.pdf "2.5 GiB, then 4.5 GiB"
+rm -f out.pdf
+
+# The compact output: the stream data copied as in the default one, the
+# cross-reference stream's offsets past 4 GiB.
+run --compact big25.pdf big45.pdf out.pdf
+check_join "compact: 2.5 GiB, then 4.5 GiB" out.pdf "BIGA BIGB " far
+check_structure out.pdf "compact: 2.5 GiB, then 4.5 GiB"
 rm -f out.pdf
 
 run big45.pdf small.pdf out.pdf
