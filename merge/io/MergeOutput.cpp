@@ -142,9 +142,8 @@ void MergeOutput::writeText(const char* text)
 
 void MergeOutput::writeNumber(int64_t value)
 {
-    char digits[24]; // any 64-bit value with its sign
-    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    write(digits, static_cast<size_t>(written.ptr - digits));
+    DecimalText text(value);
+    write(text.data(), text.size());
 }
 
 void MergeOutput::writeObjectText(const ObjectText& text, size_t from)

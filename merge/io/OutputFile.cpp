@@ -100,11 +100,16 @@ void OutputFile::writeText(const char* text)
     write(text, std::char_traits<char>::length(text));
 }
 
+DecimalText::DecimalText(int64_t value)
+{
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    length = static_cast<size_t>(written.ptr - digits);
+}
+
 void OutputFile::writeNumber(int64_t value)
 {
-    char digits[24]; // any 64-bit value with its sign
-    std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    write(digits, static_cast<size_t>(written.ptr - digits));
+    DecimalText text(value);
+    write(text.data(), text.size());
 }
 
 void OutputFile::flush()

@@ -9,6 +9,19 @@
 #include <cstdio>
 #include <string>
 
+// The decimal text of a value, no leading zeros, a minus sign when negative.
+class DecimalText
+{
+public:
+    explicit DecimalText(int64_t value);
+    const char* data() const { return digits; }
+    size_t size() const { return length; }
+
+private:
+    char digits[24]; // any 64-bit value with its sign
+    size_t length;
+};
+
 class OutputFile
 {
 public:

@@ -2,6 +2,7 @@
 // table in a cross-reference stream. Its pages must draw as the default
 // output's, qpdf must find nothing wrong, and it must join again; the
 // stream writers are checked on a file made of them alone, with an update.
+#include "CorpusPair.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
@@ -15,22 +16,10 @@
 
 #include <cstring>
 #include <map>
-#include <ostream>
 
 using namespace MergeTest;
 
 namespace {
-
-struct Pair
-{
-    const char* first;
-    const char* second;
-};
-
-void PrintTo(const Pair& pair, std::ostream* stream)
-{
-    *stream << pair.first << " + " << pair.second;
-}
 
 // Both kinds of table, object streams, updates, generation 1, hybrid and
 // linearized files, indirect /Count and /Kids, outlines, and encrypted inputs.
@@ -132,17 +121,7 @@ TEST_P(CompactPairs, DrawsAsTheDefaultOutputInObjectStreams)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CompactPairs, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<Pair>& info) {
-                             std::string name = std::to_string(info.index) + "_" +
-                                                info.param.first + "_" + info.param.second;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, CompactPairs, ::testing::ValuesIn(kPairs), pairTestName);
 
 // A compact output is an input like any other: as first and as second
 // input, in both kinds of output.

@@ -3,6 +3,7 @@
 // same, the outlines are joined, the frame is exact, and the first input's
 // objects are copied byte for byte. A set of outputs is recorded piece by
 // piece, so that later speed work can show the output unchanged.
+#include "CorpusPair.h"
 #include "GoldenOutput.h"
 #include "MergeTestSupport.h"
 #include "PdfObject.h"
@@ -20,18 +21,6 @@
 using namespace MergeTest;
 
 namespace {
-
-struct Pair
-{
-    const char* first;
-    const char* second;
-};
-
-// Lets test reports name the files rather than dump the pointers' bytes.
-void PrintTo(const Pair& pair, std::ostream* stream)
-{
-    *stream << pair.first << " + " << pair.second;
-}
 
 // The generated pairs in both orders, and a spread of the other open files
 // (updates, object streams, hybrid tables, bytes before the header,
@@ -61,11 +50,6 @@ const Pair kPairs[] = {
     {"pdfkit.pdf", "tcpdf-standard-fonts.pdf"},
     {"xref-tiff-predictor.pdf", "imagemagick-lzw.pdf"},
 };
-
-std::string pairName(const Pair& pair)
-{
-    return std::string(pair.first) + " + " + pair.second;
-}
 
 std::string merge(const std::string& first, const std::string& second, const std::string& output)
 {
@@ -280,17 +264,7 @@ TEST_P(CorpusPairs, MergedOutputPassesEveryCheck)
     EXPECT_GT(compared, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Open, CorpusPairs, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<Pair>& info) {
-                             std::string name =
-                                 std::to_string(info.index) + "_" + pairName(info.param);
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Open, CorpusPairs, ::testing::ValuesIn(kPairs), pairTestName);
 
 // Outputs of these merges must stay byte-identical through any later speed
 // work. Each has a golden listing in tests/merge/golden (see GoldenOutput.h);
