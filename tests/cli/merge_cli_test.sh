@@ -46,6 +46,15 @@ check "quiet exit" 0 "$status"
 check "quiet console" "" "$out"
 check "-o output same bytes" "$(cat out.pdf | od -c)" "$(cat quiet.pdf | od -c)"
 
+# --compact in both forms: object streams and a cross-reference stream.
+run --quiet --compact a.pdf b.pdf compact.pdf
+check "compact exit" "0:" "$status:$err"
+check "compact pages" 2 "$(pages compact.pdf)"
+check "compact table" "1" "$(qpdf --show-xref compact.pdf | grep -c -m1 compressed)"
+cp a.pdf compact-target.pdf
+run --quiet --compact --append b.pdf compact-target.pdf
+check "compact append" "0:2:1" "$status:$(pages compact-target.pdf):$(qpdf --show-xref compact-target.pdf | grep -c -m1 compressed)"
+
 run --quiet a.pdf missing.pdf out2.pdf
 check "failure exit" 1 "$status"
 check "failure stderr" "Can't open file: 'missing.pdf', err no: 2" "$err"
