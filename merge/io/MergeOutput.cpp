@@ -164,7 +164,13 @@ void MergeOutput::writeObjectText(const ObjectText& text, size_t from)
 int32_t MergeOutput::addObjects(int32_t count)
 {
     int32_t first = static_cast<int32_t>(entries.size());
-    entries.resize(entries.size() + static_cast<size_t>(count));
+    size_t needed = entries.size() + static_cast<size_t>(count);
+    // Grown by a quarter, not doubled: the joined parts add their objects
+    // once, to a table made to the inputs' size, and fresh memory is dear.
+    if (needed > entries.capacity()) {
+        entries.reserve(std::max(needed, entries.capacity() + entries.capacity() / 4));
+    }
+    entries.resize(needed);
     return first;
 }
 

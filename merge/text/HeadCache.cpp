@@ -21,7 +21,7 @@ void HeadCache::clear()
 {
     std::vector<uint32_t>().swap(slots);
     std::vector<Kept>().swap(kept);
-    std::vector<KeptReference>().swap(references);
+    std::deque<KeptReference>().swap(references);
 }
 
 void HeadCache::keep(int32_t n, const Head& head)

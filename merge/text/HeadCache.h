@@ -10,6 +10,7 @@
 #include "text/ObjectTextScanner.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class HeadCache
@@ -48,7 +49,9 @@ private:
 
     std::vector<uint32_t> slots; // per object: 0 none, else index in kept + 1
     std::vector<Kept> kept;
-    std::vector<KeptReference> references;
+    // In blocks: grown one at a time, never copied whole to grow, since
+    // fresh memory costs more than the scans it saves.
+    std::deque<KeptReference> references;
 };
 
 #endif
