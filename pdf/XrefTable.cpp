@@ -425,10 +425,17 @@ int64_t XrefTable::objectEnd(int64_t position)
     if (!objectStartsGathered) {
         gatherObjectStarts();
     }
-    auto after =
-        std::upper_bound(objectStarts.begin(), objectStarts.end(), position,
-                         [](int64_t p, const ObjectStart& start) { return p < start.position; });
-    size_t first = static_cast<size_t>(after - objectStarts.begin());
+    // Objects are mostly read in file order: the start after the one asked
+    // before is mostly the start after this one too.
+    size_t first = lastStartAfter;
+    if (!(first < objectStarts.size() && position < objectStarts[first].position &&
+          (first == 0 || objectStarts[first - 1].position <= position))) {
+        auto after = std::upper_bound(
+            objectStarts.begin(), objectStarts.end(), position,
+            [](int64_t p, const ObjectStart& start) { return p < start.position; });
+        first = static_cast<size_t>(after - objectStarts.begin());
+    }
+    lastStartAfter = first + 1;
     size_t i = first;
     while (i < objectStarts.size() && !isObjectStart(i)) {
         i = startSkips[i];

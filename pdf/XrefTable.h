@@ -252,6 +252,8 @@ private:
     int64_t probeBlockStart = -1;
     // For a start found wrong: where to look on (shortened as walks are taken).
     std::vector<size_t> startSkips;
+    // Where objectEnd looks first: the start after the last one it found.
+    size_t lastStartAfter = 0;
 };
 
 #endif
