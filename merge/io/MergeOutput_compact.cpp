@@ -53,8 +53,8 @@ void MergeOutput::endHeldObject()
     if (objectStreamNumber == 0) {
         objectStreamNumber = addObjects(1);
     }
-    uint32_t index = objectStream.add(heldNumber, held.data() + header.objEnd,
-                                      head.endobjBegin - header.objEnd);
+    uint32_t index =
+        objectStream.add(heldNumber, held.data() + header.objEnd, head.endobjBegin - header.objEnd);
     setStreamPlace(heldNumber, ObjectStreamPlace{objectStreamNumber, index});
     heldNumber = 0;
     held.clear();
@@ -123,9 +123,9 @@ void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t in
     for (size_t n = 0; n < entries.size(); ++n) {
         if (entries[n].inUse) {
             ObjectStreamPlace place = streamPlace(static_cast<int32_t>(n));
-            largestThird = std::max(largestThird, place.stream != 0
-                                                      ? place.index
-                                                      : static_cast<uint32_t>(entries[n].generation));
+            largestThird = std::max(
+                largestThird,
+                place.stream != 0 ? place.index : static_cast<uint32_t>(entries[n].generation));
         }
     }
     XrefStreamWriter xref(largestSecond, largestThird, CompactFlateLevel);
@@ -139,8 +139,8 @@ void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t in
         } else if (place.stream != 0) {
             xref.add(number, XrefStreamEntry::compressed(place.stream, place.index));
         } else {
-            xref.add(number, XrefStreamEntry::inUse(entry.offset,
-                                                    static_cast<uint32_t>(entry.generation)));
+            xref.add(number,
+                     XrefStreamEntry::inUse(entry.offset, static_cast<uint32_t>(entry.generation)));
         }
     }
     XrefStreamTrailer trailer;

@@ -46,8 +46,7 @@ XrefStreamWriter::XrefStreamWriter(uint64_t largestSecond, uint32_t largestThird
 
 void XrefStreamWriter::add(int32_t number, const XrefStreamEntry& entry)
 {
-    if (!subsections.empty() &&
-        subsections.back().first + subsections.back().second == number) {
+    if (!subsections.empty() && subsections.back().first + subsections.back().second == number) {
         ++subsections.back().second;
     } else {
         subsections.emplace_back(number, 1);
@@ -83,8 +82,8 @@ std::string XrefStreamWriter::finish(int32_t number, const XrefStreamTrailer& tr
         text += " /Index [";
         for (size_t i = 0; i < subsections.size(); ++i) {
             text += i == 0 ? "" : " ";
-            text += std::to_string(subsections[i].first) + " " +
-                    std::to_string(subsections[i].second);
+            text +=
+                std::to_string(subsections[i].first) + " " + std::to_string(subsections[i].second);
         }
         text += "]";
     }

@@ -49,7 +49,7 @@ struct XrefStreamTrailer
     int32_t rootGeneration = 0;
     int32_t info = 0; // 0: none
     int32_t infoGeneration = 0;
-    std::string id; // the /ID array as written ("[<...> <...>]"); empty: none
+    std::string id;    // the /ID array as written ("[<...> <...>]"); empty: none
     int64_t prev = -1; // the previous section's offset; -1: none (a whole file)
 };
 
