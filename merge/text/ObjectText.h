@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 class InputSource;
 
@@ -76,19 +77,46 @@ struct ObjectText
 class BodyLengths
 {
 public:
-    void add(uint64_t length, int32_t generation) { keys.insert(key(length, generation)); }
+    void add(uint64_t length, int32_t generation)
+    {
+        if (isShort(length, generation)) {
+            if (shortLengths.empty()) {
+                shortLengths.assign(ShortLengths, false);
+            }
+            shortLengths[length] = true;
+        } else {
+            keys.insert(key(length, generation));
+        }
+    }
     bool contains(uint64_t length, int32_t generation) const
     {
+        if (isShort(length, generation)) {
+            return !shortLengths.empty() && shortLengths[length];
+        }
         return keys.count(key(length, generation)) != 0;
     }
-    void clear() { keys.clear(); }
+    void clear()
+    {
+        keys.clear();
+        shortLengths.clear();
+    }
     static uint64_t key(uint64_t length, int32_t generation)
     {
         return (length << 16) | (static_cast<uint32_t>(generation) & 0xffff);
     }
 
 private:
+    // Most objects are short and of generation 0: their lengths are bits of
+    // one small table, which hundreds of thousands of objects add to without
+    // a hash set's cost.
+    static constexpr uint64_t ShortLengths = 64 * 1024;
+    static bool isShort(uint64_t length, int32_t generation)
+    {
+        return generation == 0 && length < ShortLengths;
+    }
+
     std::unordered_set<uint64_t> keys;
+    std::vector<bool> shortLengths;
 };
 
 #endif
