@@ -47,6 +47,8 @@ bool readOptions(const Arguments& args, JoinArguments& parsed, std::string& prob
         const std::string& arg = args[i];
         if (arg == "--quiet") {
             request.quiet = true;
+        } else if (arg == "--compact") {
+            request.compact = true;
         } else if (isPasswordOption(arg)) {
             request.password = arg.substr(kPasswordOptionLength);
         } else if (arg == KeepGoingOption) {
@@ -133,7 +135,7 @@ bool isJoinForm(const Arguments& args)
         if (isJoinOption(arg) || arg == OutputOption) {
             return true;
         }
-        if (arg != "--quiet" && !isPasswordOption(arg)) {
+        if (arg != "--quiet" && arg != "--compact" && !isPasswordOption(arg)) {
             paths.push_back(arg);
         }
     }

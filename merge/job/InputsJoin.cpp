@@ -22,6 +22,7 @@ JoinOutcome InputsJoin::run()
                   request.keepGoing ? ListJoin::NewOutput::WithoutFailingFiles
                                     : ListJoin::NewOutput::WholeOrNothing);
     join.setProgress(request.progress, steps.size());
+    join.setCompact(request.compact);
     size_t joined = 0;
     for (const Step& step : steps) {
         outcome.report.inputs.emplace_back();

@@ -30,6 +30,8 @@ struct JoinRequest
     bool keepGoing = false;
     // A top-level outline item for each input, over its own outline.
     bool fileBookmarks = false;
+    // As in MergeRequest: object streams and a cross-reference stream.
+    bool compact = false;
     // Told how the job goes; may be null.
     JobProgress* progress = nullptr;
 };

@@ -54,6 +54,8 @@ check "compact table" "1" "$(qpdf --show-xref compact.pdf | grep -c -m1 compress
 cp a.pdf compact-target.pdf
 run --quiet --compact --append b.pdf compact-target.pdf
 check "compact append" "0:2:1" "$status:$(pages compact-target.pdf):$(qpdf --show-xref compact-target.pdf | grep -c -m1 compressed)"
+run --quiet --compact -o compact-many.pdf a.pdf b.pdf c.pdf
+check "compact many inputs" "0:3:1" "$status:$(pages compact-many.pdf):$(qpdf --show-xref compact-many.pdf | grep -c -m1 compressed)"
 
 run --quiet a.pdf missing.pdf out2.pdf
 check "failure exit" 1 "$status"
