@@ -91,7 +91,7 @@ if [ -n "${CORVEX_BEFORE:-}" ]; then
     tools+=(corvex-before)
 fi
 tools+=(cat qpdf qpdf-objstm pdfunite mutool mutool-compress)
-# The lists and the many inputs: corvex and the peers that join many files.
+# The lists, the many inputs and the tagged pairs: corvex and the command-line peers.
 list_tools=(corvex qpdf pdfunite mutool)
 
 # command TOOL A B OUT: sets cmd to one merge with the tool's own command line
