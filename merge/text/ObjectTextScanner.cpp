@@ -203,93 +203,257 @@ void Head::clear()
     references.swap(kept);
 }
 
-// The keywords scanHead looks for, compared by length first: most regular
-// tokens are numbers of another length.
-static bool isKeyword(const uint8_t* text, const Token& token, const char* word, size_t size)
+namespace {
+// What scanHead needs to know of a byte, in one table: the kinds of white
+// space and regular bytes that matter to it, and each delimiter by itself.
+enum ScanClass : uint8_t
 {
-    return token.end - token.begin == size && std::memcmp(text + token.begin, word, size) == 0;
+    ScanWhite,
+    ScanRegular,
+    ScanDigit,
+    ScanComment,
+    ScanStringOpen,
+    ScanLess,
+    ScanGreater,
+    ScanArrayOpen,
+    ScanArrayClose,
+    ScanName,
+    ScanBrace, // "{", "}" and a stray ")"
+};
+
+struct ScanTable
+{
+    ScanClass of[256];
+    constexpr ScanTable() : of()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            TokenSyntax::CharacterClass c = TokenSyntax::classOf(static_cast<uint8_t>(byte));
+            of[byte] = c == TokenSyntax::CharacterClass::WhiteSpace ? ScanWhite : ScanRegular;
+        }
+        for (int digit = '0'; digit <= '9'; ++digit) {
+            of[digit] = ScanDigit;
+        }
+        of['%'] = ScanComment;
+        of['('] = ScanStringOpen;
+        of['<'] = ScanLess;
+        of['>'] = ScanGreater;
+        of['['] = ScanArrayOpen;
+        of[']'] = ScanArrayClose;
+        of['/'] = ScanName;
+        of['{'] = ScanBrace;
+        of['}'] = ScanBrace;
+        of[')'] = ScanBrace;
+    }
+};
+
+constexpr ScanTable kScan;
+
+// The value of a run of decimal digits, false past max.
+template <typename Integer>
+bool digitsValue(const uint8_t* begin, const uint8_t* end, Integer max, Integer& value)
+{
+    Integer result = 0;
+    for (const uint8_t* p = begin; p < end; ++p) {
+        Integer digit = static_cast<Integer>(*p - '0');
+        if (result > (max - digit) / 10) {
+            return false;
+        }
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
 }
 
+// One token of those scanHead keeps of the two before the current one: only
+// a run of digits can be part of a reference.
+struct Previous
+{
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    bool digits = false;
+};
+} // namespace
+
+// Reads the tokens as nextToken does, but in one loop over a table of what
+// each byte is to the head, since every object's head passes through it:
+// only runs of digits are kept as candidates for a reference, and only the
+// keywords of one or six letters are compared.
 void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool atEnd)
 {
     head.clear();
-    size_t pos = from;
+    const uint8_t* p = text + from;
+    const uint8_t* const end = text + length;
     int depth = 0;
-    Token previous[2];
-    int known = 0; // how many of previous[] hold tokens
+    Previous older, last; // the two tokens before the current one
     // The token right after the first "/Length" key of the object's dictionary
     // is its value; a reference made of it makes the length indirect.
     bool afterLengthKey = false;
     bool lengthKeySeen = false;
-    size_t lengthValueBegin = NotFound;
-    Token token;
-    while (readToken(text, length, pos, token, atEnd)) {
+    const uint8_t* lengthValue = nullptr;
+    for (;;) {
+        while (p < end) {
+            ScanClass c = kScan.of[*p];
+            if (c == ScanWhite) {
+                ++p;
+            } else if (c == ScanComment) {
+                while (p < end && *p != '\r' && *p != '\n') {
+                    ++p;
+                }
+            } else {
+                break;
+            }
+        }
+        if (p >= end) {
+            break;
+        }
+        const uint8_t* begin = p;
         bool isLengthValue = afterLengthKey;
         afterLengthKey = false;
-        switch (token.kind) {
-        case TokenKind::DictOpen:
-            if (head.firstDictOpen == NotFound) {
-                head.firstDictOpen = token.begin;
+        bool digits = false;
+        switch (kScan.of[*p]) {
+        case ScanStringOpen: {
+            int nesting = 0;
+            while (p < end) {
+                uint8_t c = *p;
+                if (c == '\\') {
+                    if (end - p < 2) {
+                        break; // the escape runs past the text
+                    }
+                    p += 2;
+                    continue;
+                }
+                ++p;
+                if (c == '(') {
+                    ++nesting;
+                } else if (c == ')' && --nesting == 0) {
+                    break;
+                }
             }
+            if (nesting != 0) {
+                head.complete = atEnd;
+                return;
+            }
+            break;
+        }
+        case ScanLess:
+            if (end - p < 2) {
+                head.complete = atEnd;
+                return;
+            }
+            if (p[1] == '<') {
+                p += 2;
+                if (head.firstDictOpen == NotFound) {
+                    head.firstDictOpen = static_cast<size_t>(begin - text);
+                }
+                ++depth;
+            } else {
+                const void* close = std::memchr(p, '>', static_cast<size_t>(end - p));
+                if (close == nullptr) {
+                    head.complete = atEnd;
+                    return;
+                }
+                p = static_cast<const uint8_t*>(close) + 1;
+            }
+            break;
+        case ScanGreater:
+            if (end - p < 2) {
+                if (!atEnd) {
+                    return;
+                }
+                ++p; // a lone ">": a regular token of its own
+            } else if (p[1] == '>') {
+                p += 2;
+                if (depth > 0) {
+                    --depth;
+                }
+            } else {
+                ++p;
+            }
+            break;
+        case ScanArrayOpen:
+            ++p;
             ++depth;
             break;
-        case TokenKind::ArrayOpen:
-            ++depth;
-            break;
-        case TokenKind::DictClose:
-        case TokenKind::ArrayClose:
+        case ScanArrayClose:
+            ++p;
             if (depth > 0) {
                 --depth;
             }
             break;
-        case TokenKind::Name:
-            if (depth == 1 && !lengthKeySeen && tokenIs(text, token, "/Length")) {
+        case ScanBrace:
+            ++p;
+            break;
+        case ScanName:
+            ++p;
+            while (p < end && kScan.of[*p] >= ScanRegular && kScan.of[*p] <= ScanDigit) {
+                ++p;
+            }
+            if (p == end && !atEnd) {
+                return;
+            }
+            if (depth == 1 && !lengthKeySeen && p - begin == 7 &&
+                std::memcmp(begin, "/Length", 7) == 0) {
                 lengthKeySeen = true;
                 afterLengthKey = true;
             }
             break;
-        case TokenKind::Regular: {
+        default: { // a regular run: a number or a keyword
+            digits = true;
+            while (p < end) {
+                ScanClass c = kScan.of[*p];
+                if (c == ScanDigit) {
+                    ++p;
+                } else if (c == ScanRegular) {
+                    digits = false;
+                    ++p;
+                } else {
+                    break;
+                }
+            }
+            if (p == end && !atEnd) {
+                return;
+            }
             int64_t value = 0;
-            if (isLengthValue && tokenUnsigned(text, token, value)) {
+            if (isLengthValue && digits && digitsValue<int64_t>(begin, p, INT64_MAX, value)) {
                 head.lengthKind = LengthKind::Direct;
                 head.length = value;
-                lengthValueBegin = token.begin;
+                lengthValue = begin;
             }
-            if (known == 2 && token.end - token.begin == 1 && text[token.begin] == 'R') {
+            size_t size = static_cast<size_t>(p - begin);
+            if (size == 1 && *begin == 'R') {
                 Reference reference;
-                if (tokenUnsigned(text, previous[0], reference.number) &&
-                    tokenUnsigned(text, previous[1], reference.generation)) {
-                    reference.numberBegin = previous[0].begin;
-                    reference.numberEnd = previous[0].end;
-                    reference.generationBegin = previous[1].begin;
-                    reference.generationEnd = previous[1].end;
+                if (older.digits && last.digits &&
+                    digitsValue<int32_t>(older.begin, older.end, INT32_MAX, reference.number) &&
+                    digitsValue<int32_t>(last.begin, last.end, INT32_MAX,
+                                         reference.generation)) {
+                    reference.numberBegin = static_cast<size_t>(older.begin - text);
+                    reference.numberEnd = static_cast<size_t>(older.end - text);
+                    reference.generationBegin = static_cast<size_t>(last.begin - text);
+                    reference.generationEnd = static_cast<size_t>(last.end - text);
                     head.references.push_back(reference);
-                    if (lengthValueBegin == previous[0].begin) {
+                    if (lengthValue == older.begin) {
                         head.lengthKind = LengthKind::Indirect;
                         head.lengthNumber = reference.number;
                         head.lengthGeneration = reference.generation;
                     }
                 }
-            } else if (depth == 0 && isKeyword(text, token, "stream", 6)) {
-                head.streamBegin = token.begin;
-                head.streamEnd = token.end;
+            } else if (size == 6 && depth == 0 && std::memcmp(begin, "stream", 6) == 0) {
+                head.streamBegin = static_cast<size_t>(begin - text);
+                head.streamEnd = static_cast<size_t>(p - text);
                 head.complete = true;
                 return;
-            } else if (isKeyword(text, token, "endobj", 6)) {
-                head.endobjBegin = token.begin;
+            } else if (size == 6 && std::memcmp(begin, "endobj", 6) == 0) {
+                head.endobjBegin = static_cast<size_t>(begin - text);
                 head.complete = true;
                 return;
             }
             break;
         }
-        default:
-            break;
         }
-        previous[0] = previous[1];
-        previous[1] = token;
-        if (known < 2) {
-            ++known;
-        }
+        older = last;
+        last.begin = begin;
+        last.end = p;
+        last.digits = digits;
     }
     head.complete = atEnd;
 }
