@@ -11,6 +11,7 @@
 #include "PdfObject.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
+#include "TokenSyntax.h"
 #include "XrefTable.h"
 
 #include <algorithm>
@@ -127,8 +128,17 @@ void ObjectStreamBytes::readHeader(XrefTable& xref, PdfObject& streamObject)
 
     std::vector<int32_t> numbers;
     std::vector<int32_t> memberOffsets;
-    PdfParser parser(&xref, openSlice(0, headerEnd()));
     const int32_t members = saturatedInt32(memberCount.value.integer);
+    if (readPlainHeader(members, numbers, memberOffsets)) {
+        objectNumbers.swap(numbers);
+        offsets.swap(memberOffsets);
+        count = members;
+        findMemberSlices();
+        return;
+    }
+    numbers.clear();
+    memberOffsets.clear();
+    PdfParser parser(&xref, openSlice(0, headerEnd()));
     for (int32_t i = 0; i < members; ++i) {
         PdfObject number;
         PdfObject offset;
@@ -144,6 +154,44 @@ void ObjectStreamBytes::readHeader(XrefTable& xref, PdfObject& streamObject)
     offsets.swap(memberOffsets);
     count = members;
     findMemberSlices();
+}
+
+// The header as writers make it: 2 * members runs of at most nine digits
+// apart by white space, and nothing but white space after them. It means
+// what the parser would make of it, without a parser per number; any other
+// header is left to the parser (false).
+bool ObjectStreamBytes::readPlainHeader(int32_t members, std::vector<int32_t>& numbers,
+                                        std::vector<int32_t>& memberOffsets) const
+{
+    constexpr int LongestPlainNumber = 9; // below 2^31 whatever its digits
+    const uint8_t* p = data.data();
+    const uint8_t* const end = p + headerEnd();
+    // Each member takes four bytes at least: a header shorter than that is
+    // the parser's to refuse, before a table is reserved for it.
+    if (members > (end - p) / 4 + 1) {
+        return false;
+    }
+    numbers.reserve(size_t(members));
+    memberOffsets.reserve(size_t(members));
+    for (int32_t i = 0; i < 2 * members; ++i) {
+        while (p < end && TokenSyntax::isWhiteSpace(*p)) {
+            ++p;
+        }
+        const uint8_t* digits = p;
+        int32_t value = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - digits < LongestPlainNumber) {
+            value = value * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == digits || (p < end && !TokenSyntax::isWhiteSpace(*p))) {
+            return false;
+        }
+        (i % 2 == 0 ? numbers : memberOffsets).push_back(value);
+    }
+    while (p < end && TokenSyntax::isWhiteSpace(*p)) {
+        ++p;
+    }
+    return p == end;
 }
 
 void ObjectStreamBytes::findMemberSlices()

@@ -62,6 +62,8 @@ public:
 
 private:
     void readHeader(XrefTable& xref, PdfObject& streamObject);
+    bool readPlainHeader(int32_t members, std::vector<int32_t>& numbers,
+                         std::vector<int32_t>& memberOffsets) const;
     void findMemberSlices();
 
     // Member i is parsed from [sliceBounds[i], sliceBounds[i + 1]).

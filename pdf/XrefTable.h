@@ -174,7 +174,30 @@ private:
     int64_t findStartXref();
     bool readSection(int64_t offset, int64_t& prevOffset);
     bool readTableSection(PdfParser& parser, int64_t& prevOffset);
+    int64_t plainTableStart(int64_t offset);
+    bool readPlainTableSection(int64_t position, int64_t& prevOffset);
+    // After a table entry: what is no number (nor the trailer) is stray text.
+    static void skipStrayText(PdfParser& parser);
+    void readTableSubsections(PdfParser& parser, std::vector<int32_t>& freeInSection);
+    bool readSectionTrailer(PdfParser& parser, const std::vector<int32_t>& freeInSection,
+                            int64_t& prevOffset);
     void readTableEntries(PdfParser& parser, int64_t first, int64_t count,
+                          std::vector<int32_t>& freeInSection);
+    void recordTableEntry(int64_t n, int64_t offset, int64_t generation, XrefEntryKind kind,
+                          std::vector<int32_t>& freeInSection);
+    // Classic sections in their common form (XrefTable_plainSections.cpp):
+    // where the parser goes on, and what it has left of the subsection.
+    struct PlainStop
+    {
+        int64_t position = 0;    // relative to the header
+        bool afterEntry = false; // an entry was read last: stray text after it is skipped
+        int64_t next = 0;        // the subsection's next number
+        int64_t remaining = 0;   // its entries not read yet
+    };
+    class PlainBytes;
+    void readPlainSubsections(int64_t position, std::vector<int32_t>& freeInSection,
+                              PlainStop& stop);
+    bool readPlainEntries(PlainBytes& bytes, PlainStop& stop,
                           std::vector<int32_t>& freeInSection);
     bool readStreamSection(PdfStream& stream, bool isChainSection, int64_t& prevOffset);
     void readStreamSubsection(PdfStream& data, const int32_t widths[3], int64_t first,

@@ -61,11 +61,19 @@ uint64_t readStreamField(PdfStream& data, int32_t width)
     return value;
 }
 
+// Object numbers, generations and indexes are 32-bit: a larger value stands
+// at the end of that range, where it names nothing.
+int32_t numberField(uint64_t value)
+{
+    return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX));
+}
+} // namespace
+
 // Words after a table entry, on its line ("0000000009 00000 n life is too
 // short"), which some writers leave: they name nothing and are passed over
 // up to the next entry or subsection (a number) or "trailer". Numbers among
 // such words cannot be told from the next entry.
-void skipStrayText(PdfParser& parser)
+void XrefTable::skipStrayText(PdfParser& parser)
 {
     while (parser.current.kind != PdfObjectKind::Integer &&
            parser.current.kind != PdfObjectKind::EndOfFile &&
@@ -74,16 +82,6 @@ void skipStrayText(PdfParser& parser)
         parser.shift();
     }
 }
-
-// Object numbers, generations and indexes are 32-bit: a larger value stands
-// at the end of that range, where it names nothing.
-int32_t numberField(uint64_t value)
-{
-    return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX));
-}
-
-
-} // namespace
 
 FileWindowStream* XrefTable::openWindowAt(int64_t offset)
 {
@@ -160,6 +158,10 @@ int64_t XrefTable::findStartXref()
 
 bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
 {
+    int64_t subsections = plainTableStart(offset);
+    if (subsections >= 0) {
+        return readPlainTableSection(subsections, prevOffset);
+    }
     PdfParser parser(nullptr, openWindowAt(offset));
     PdfObject first;
     parser.getObject(first);
@@ -174,9 +176,9 @@ bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
     if (generation.kind != PdfObjectKind::Integer) {
         throw CPdfException(PdfMessages::CantParseXrefStream);
     }
-    PdfObject keyword;
-    parser.getObject(keyword);
-    if (!PdfObject::isKeyword(keyword, "obj")) {
+    PdfObject keywordObject;
+    parser.getObject(keywordObject);
+    if (!PdfObject::isKeyword(keywordObject, "obj")) {
         throw CPdfException(PdfMessages::CantParseXrefStream);
     }
     PdfObject stream;
@@ -192,6 +194,13 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
     // The entries this section defines as free, which its XRefStm stream may
     // fill (see readHybridStream).
     std::vector<int32_t> freeInSection;
+    readTableSubsections(parser, freeInSection);
+    return readSectionTrailer(parser, freeInSection, prevOffset);
+}
+
+// Subsections up to the "trailer" keyword, which the parser has read then.
+void XrefTable::readTableSubsections(PdfParser& parser, std::vector<int32_t>& freeInSection)
+{
     for (;;) {
         PdfObject firstObject;
         parser.getObject(firstObject);
@@ -215,7 +224,11 @@ bool XrefTable::readTableSection(PdfParser& parser, int64_t& prevOffset)
         }
         readTableEntries(parser, first, count, freeInSection);
     }
+}
 
+bool XrefTable::readSectionTrailer(PdfParser& parser, const std::vector<int32_t>& freeInSection,
+                                   int64_t& prevOffset)
+{
     PdfObject sectionTrailer;
     parser.getObject(sectionTrailer);
     if (sectionTrailer.kind != PdfObjectKind::Dictionary) {
@@ -269,15 +282,7 @@ void XrefTable::readTableEntries(PdfParser& parser, int64_t first, int64_t count
         if (offset.kind != PdfObjectKind::Integer || generation.kind != PdfObjectKind::Integer) {
             throw CPdfException(PdfMessages::CantParseXrefTable);
         }
-        XrefEntry& entry = entryTable[static_cast<size_t>(n)];
-        if (entry.offset == -1) {
-            entry.offset = offset.value.integer;
-            entry.generation = saturatedInt32(generation.value.integer);
-            entry.kind = kind;
-            if (kind == XrefEntryKind::Free) {
-                freeInSection.push_back(static_cast<int32_t>(n));
-            }
-        }
+        recordTableEntry(n, offset.value.integer, generation.value.integer, kind, freeInSection);
         skipStrayText(parser);
     }
 }

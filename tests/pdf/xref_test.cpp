@@ -159,6 +159,15 @@ TEST(XrefTableTest, TableSyntaxVariants)
         {"two subsections", "xref\n0 4\n0000000000 65535 f \n0000000009 00000 n \n",
          "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n2 2\n"},
         {"empty subsection", "xref\n0 4\n", "xref\n0 0\n0 4\n"},
+        // The entries of the common form are taken at a fixed stride; where
+        // one departs from it, the rest of the table is read as any other.
+        {"words after an entry", "0000000009 00000 n \n", "0000000009 00000 n life is short\n"},
+        {"words on a line of their own", "0000000009 00000 n \n", "0000000009 00000 n \nwords\n"},
+        {"an entry of nineteen bytes", "0000000058 00000 n \n", "0000000058 00000 n\n"},
+        {"a blank line between entries", "0000000058 00000 n \n", "0000000058 00000 n \n\n"},
+        {"a comment before the table", "xref\n0 4", "%c\nxref\n0 4"},
+        {"the first of two entries wins", "xref\n0 4\n0000000000 65535 f \n0000000009 00000 n \n",
+         "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n1 1\n0000000077 00000 n \n2 2\n"},
     };
     for (const Case& c : cases) {
         Opened doc(replaceOnce(pdf, c.from, c.to));
