@@ -137,8 +137,16 @@ void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& cons
     summaryReferences.reserve(static_cast<size_t>(count) * 4);
     // File order for objects in the file, stream order for those in object
     // streams, so the file is read forward and each stream decoded once.
-    std::vector<int32_t> order;
-    order.reserve(static_cast<size_t>(count));
+    // Writers mostly number the objects in that order: each of the two
+    // lists is sorted only when it is not yet (ties stay in number order).
+    struct Place
+    {
+        uint64_t offset; // in the file, or the object stream's number
+        int32_t index;   // in the object stream
+        int32_t number;
+    };
+    std::vector<Place> inFile;
+    std::vector<Place> inStreams;
     for (int32_t n = 1; n < count; ++n) {
         const XrefEntry& entry = input.entry(n);
         if (entry.kind == XrefEntryKind::InUse) {
@@ -146,24 +154,29 @@ void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& cons
             if (input.headerOffset() + static_cast<uint64_t>(entry.offset) > input.fileSize()) {
                 throw CPdfException(MergeMessages::FindInFileError);
             }
-            order.push_back(n);
+            inFile.push_back(Place{static_cast<uint64_t>(entry.offset), 0, n});
         } else if (entry.kind == XrefEntryKind::Compressed) {
-            order.push_back(n);
+            inStreams.push_back(Place{static_cast<uint64_t>(entry.offset), entry.generation, n});
         }
     }
-    std::stable_sort(order.begin(), order.end(), [&input](int32_t a, int32_t b) {
-        const XrefEntry& x = input.entry(a);
-        const XrefEntry& y = input.entry(b);
-        if (x.kind != y.kind) {
-            return x.kind == XrefEntryKind::InUse;
-        }
-        if (x.kind == XrefEntryKind::InUse) {
-            return static_cast<uint64_t>(x.offset) < static_cast<uint64_t>(y.offset);
-        }
-        return x.offset != y.offset ? x.offset < y.offset : x.generation < y.generation;
-    });
+    auto byOffset = [](const Place& a, const Place& b) { return a.offset < b.offset; };
+    auto byStream = [](const Place& a, const Place& b) {
+        int64_t x = static_cast<int64_t>(a.offset);
+        int64_t y = static_cast<int64_t>(b.offset);
+        return x != y ? x < y : a.index < b.index;
+    };
+    if (!std::is_sorted(inFile.begin(), inFile.end(), byOffset)) {
+        std::stable_sort(inFile.begin(), inFile.end(), byOffset);
+    }
+    if (!std::is_sorted(inStreams.begin(), inStreams.end(), byStream)) {
+        std::stable_sort(inStreams.begin(), inStreams.end(), byStream);
+    }
+    std::vector<Place> places;
+    places.swap(inFile);
+    places.insert(places.end(), inStreams.begin(), inStreams.end());
     ObjectText text;
-    for (int32_t n : order) {
+    for (const Place& place : places) {
+        int32_t n = place.number;
         if (input.readObjectText(n, text, &writtenBodyLengths, StreamData::MayStayInFile)) {
             summarise(n, text, console);
         }
