@@ -58,6 +58,10 @@ TEST(ObjectTextScanner, FindsEveryReferenceBeforeTheStreamData)
         {"5 0 obj\n<< /Length 9 0 R >>stream\r\n3 0 R\nendstream\nendobj\n", {"9 0"}},
         // Not references: a signed number, a real, a lone pair.
         {"5 0 obj\n[-3 0 R 3.0 0 R 1 2]\nendobj\n", {}},
+        // Nor a number beyond 32 bits; an escaped parenthesis does not end a
+        // string, a hexadecimal string and braces end the tokens before them.
+        {"5 0 obj\n[2147483648 0 R 7 2147483647 R]\nendobj\n", {"7 2147483647"}},
+        {"5 0 obj\n[(a\\) 3 0 R) 4 0 R <41 52>6 0 R{7 0 R}]\nendobj\n", {"4 0", "6 0", "7 0"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(referencesIn(c.text), c.references) << c.text;
