@@ -204,7 +204,7 @@ void DocumentPartsJoin::numberJoinedParts(const Renumbering& numbering, MergeOut
         next += objects;
         return number;
     };
-    structure.number(take(structure.objectCount()), numbering, catalog);
+    structure.number(take(structure.objectCount()), numbering, catalog, edits);
     if (joining.destinations) {
         destinationTree = take(destinations.treeObjects());
         if (destinations.secondHasDictionary()) {

@@ -57,6 +57,15 @@ PartState ParentTreeJoin::read(InputSide side, PartReader& reader, const PartVal
     return PartState::Read;
 }
 
+bool ParentTreeJoin::startAfter(int64_t key)
+{
+    if (key >= LargestKey) {
+        return false;
+    }
+    trees[0].next = std::max(trees[0].next, key + 1);
+    return true;
+}
+
 bool ParentTreeJoin::join()
 {
     shift = trees[0].next;

@@ -32,6 +32,9 @@ public:
     // Reads the /ParentTree and /ParentTreeNextKey of an input's structure
     // tree root.
     PartState read(InputSide side, PartReader& reader, const PartValue& root);
+    // Instead of a first tree: the first input's objects carry keys up to
+    // key (without a tree of their own); false past the largest key.
+    bool startAfter(int64_t key);
     // After both are read: shifts the second input's keys; false when they
     // cannot be shifted within the integers.
     bool join();

@@ -7,6 +7,7 @@
 #include "io/Renumbering.h"
 #include "parts/CatalogEdits.h"
 #include "parts/NameTree.h"
+#include "parts/ParentTreeKeys.h"
 #include "parts/SecondInputEdits.h"
 
 using namespace ObjectTextScanner;
@@ -101,10 +102,9 @@ bool StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
     bool joinable = (one.state != PartState::Absent || two.rootIndirect) &&
                     kidCount(two.tops, MaxTopElements + 1) <= MaxTopElements;
     if (two.state != PartState::Read || !joinable) {
-        // The second's tree is left out: its keys must not lead into the first's.
-        if (one.state != PartState::Absent) {
-            edits.removeStructParents();
-        }
+        // The second's tree is left out: its keys must not lead into the
+        // first's, nor into a tree a later join of a list brings.
+        edits.removeStructParents();
         return two.state != PartState::Read;
     }
     needsLanguage = !two.languageText.empty() && two.language != one.language;
@@ -112,7 +112,9 @@ bool StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
         // The second's root is copied as it is: it must be an object the copy writes.
         MergeInput& input = second.source();
         int32_t root = two.root.object;
-        if (root == input.rootNumber() || root == input.pagesRoot() || root == input.infoNumber()) {
+        if (root == input.rootNumber() || root == input.pagesRoot() ||
+            root == input.infoNumber() || !shiftPastFirstKeys(first, second, edits)) {
+            edits.removeStructParents();
             return false;
         }
         mode = Mode::SecondOnly;
@@ -165,6 +167,28 @@ bool StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
     return true;
 }
 
+// A first input without a tree whose pages (annotations, XObjects) still
+// carry keys, as a file made from some pages of a tagged one may: the
+// second's keys move past them, so that none of the first's leads to an
+// element of the second's tree. False when the second's cannot be moved.
+bool StructureTreeJoin::shiftPastFirstKeys(PartReader& first, PartReader& second,
+                                           SecondInputEdits& edits)
+{
+    int64_t firstKeys = largestParentTreeKey(first, first.source().pagesRoot());
+    if (firstKeys < 0) {
+        return true;
+    }
+    if (parentTree.read(InputSide::Second, second, sides[1].root) == PartState::Unreadable ||
+        !parentTree.startAfter(firstKeys) || !parentTree.join()) {
+        return false;
+    }
+    shiftsSecondTree = !parentTree.empty();
+    if (shiftsSecondTree) {
+        edits.shiftStructParents(parentTree.secondShift());
+    }
+    return true;
+}
+
 bool StructureTreeJoin::renamed(const std::unordered_map<std::string, std::string>& renames,
                                 std::string_view name, std::string& newName)
 {
@@ -202,6 +226,9 @@ std::string StructureTreeJoin::typeOf(const Side& side, PartReader& reader,
 
 int32_t StructureTreeJoin::objectCount() const
 {
+    if (mode == Mode::SecondOnly) {
+        return shiftsSecondTree ? parentTree.treeObjects() : 0;
+    }
     if (mode != Mode::Both) {
         return 0;
     }
@@ -211,7 +238,7 @@ int32_t StructureTreeJoin::objectCount() const
 }
 
 void StructureTreeJoin::number(int32_t firstNumber, const Renumbering& numbering,
-                               CatalogEdits& catalog)
+                               CatalogEdits& catalog, SecondInputEdits& edits)
 {
     if (mode == Mode::None) {
         return;
@@ -220,6 +247,10 @@ void StructureTreeJoin::number(int32_t firstNumber, const Renumbering& numbering
     if (mode == Mode::SecondOnly) {
         catalog.setReference("/StructTreeRoot", numbering.shiftSecondNumber(sides[1].root.object),
                              secondRootGeneration);
+        if (shiftsSecondTree) {
+            parentTreeRoot = firstNumber;
+            editSecondRoot(edits);
+        }
         return;
     }
     int32_t next = firstNumber;
@@ -253,6 +284,24 @@ void StructureTreeJoin::number(int32_t firstNumber, const Renumbering& numbering
         namespacesArray = take(1);
         catalog.setObjectValue(root, "/Namespaces", reference(namespacesArray, 0));
     }
+}
+
+// The second's root, copied as the output's, names the shifted parent tree.
+void StructureTreeJoin::editSecondRoot(SecondInputEdits& edits) const
+{
+    const PartValue& root = sides[1].root;
+    Value entry;
+    auto set = [&](const char* key, const std::string& value) {
+        if (findPartEntry(root, key, entry)) {
+            edits.add(root.object,
+                      TextEdit{root.offset + entry.begin, root.offset + entry.end, value});
+        } else {
+            edits.add(root.object,
+                      TextEdit{root.offset + 2, root.offset + 2, "\r" + std::string(key) + " " + value});
+        }
+    };
+    set("/ParentTree", reference(parentTreeRoot, 0));
+    set("/ParentTreeNextKey", std::to_string(parentTree.nextKey()));
 }
 
 void StructureTreeJoin::write(const Renumbering& numbering, MergeOutput& output) const

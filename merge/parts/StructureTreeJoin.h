@@ -25,10 +25,13 @@
 // /IDTree, its element's /ID and the /Headers of table cells.
 //
 // A tree joined only from the second input (the first has none) is the
-// second's own root, named by the catalog. A tree that cannot be read is
-// left out, and the pages join all the same; the second input's parent tree
-// keys are then removed wherever the output has the first input's tree, so
-// that none leads to an element of the other document. /MarkInfo is joined
+// second's own root, named by the catalog; when the first input's pages,
+// annotations or XObjects carry parent tree keys all the same, the second's
+// keys are shifted past them and its parent tree is written anew, so that
+// none of the first's leads into the second's tree. A tree that cannot be
+// read is left out, and the pages join all the same; the second input's
+// parent tree keys are then removed, so that none leads to an element of
+// the other document (nor of a tree that a later file of a list brings). /MarkInfo is joined
 // flag by flag (a flag of either input holds for the output).
 #ifndef CORVEX_MERGE_PARTS_STRUCTURETREEJOIN_H
 #define CORVEX_MERGE_PARTS_STRUCTURETREEJOIN_H
@@ -81,8 +84,10 @@ public:
     // New objects the join writes.
     int32_t objectCount() const;
     // Gives the new objects their numbers from firstNumber on and makes the
-    // edits that name them, of the catalog and the first input's root.
-    void number(int32_t firstNumber, const Renumbering& numbering, CatalogEdits& catalog);
+    // edits that name them, of the catalog and the first input's root (or
+    // the second's, when it is the output's).
+    void number(int32_t firstNumber, const Renumbering& numbering, CatalogEdits& catalog,
+                SecondInputEdits& edits);
     void write(const Renumbering& numbering, MergeOutput& output) const;
 
 private:
@@ -130,6 +135,8 @@ private:
     };
 
     bool readDetails(InputSide side, PartReader& reader);
+    bool shiftPastFirstKeys(PartReader& first, PartReader& second, SecondInputEdits& edits);
+    void editSecondRoot(SecondInputEdits& edits) const;
     void readMarks(Side& side, PartReader& reader, const PartValue& catalog);
     std::string typeOf(const Side& side, PartReader& reader, const PartValue& element) const;
     static bool renamed(const std::unordered_map<std::string, std::string>& renames,
@@ -156,6 +163,7 @@ private:
     Kids documentKids;
     bool needsLanguage = false;
     int32_t secondRootGeneration = 0;
+    bool shiftsSecondTree = false; // the second's root, alone, with its keys shifted
     ParentTreeJoin parentTree;
     JoinedNames ids;
     bool joinsIds = false;

@@ -2,10 +2,16 @@
 """Checks that a joined file keeps the logical structure, layers, article
 threads and associated files of its inputs.
 
-    check_tagged_parts.py OUTPUT INPUT...
+    check_tagged_parts.py OUTPUT INPUT[@PAGES]...
 
 OUTPUT holds the pages of every INPUT in turn (a pair join has two, a list
-join more). The files are read through qpdf's JSON (qpdf 11); nothing is
+join more); INPUT@PAGES stands for the pages of INPUT that a selection takes
+(numbers from 1, in output order, repeats allowed), and its parts are then
+expected as a selection keeps them: the elements that hold content on a page
+taken (or an element below that does, or that are on no page and hold
+nothing), each without its content on pages left out or its /Pg of one;
+threads without their beads on pages left out. A page taken again carries
+no key. The files are read through qpdf's JSON (qpdf 11); nothing is
 matched by object number, only by what a reader of each file sees:
   - structure: every input's structure elements, in reading order (depth
     first), are the output's, in turn: each with its type after its
@@ -17,12 +23,16 @@ matched by object number, only by what a reader of each file sees:
     later input may have become a /Part (when every input is one
     /Document) and may carry their input's /Lang;
   - parent tree: every marked-content id in every output page's content
-    leads through the page's /StructParents to an element that holds it,
+    leads through the page's /StructParents to an element that holds it
+    (of an input without a tree, to none),
     every element's marked content leads back to it, every annotation's
     /StructParent leads to the element that refers to it, and the keys of
     the pages and annotations of different inputs are distinct; the
-    elements reached from an input's pages are that input's;
-  - IDs: each element's /ID names it in the output's /IDTree;
+    elements reached from an input's pages are that input's; every element
+    the parent tree names is in the tree; the output has no more keys that
+    lead to no entry, and no more entries of no key, than its inputs;
+  - IDs: each element's /ID names it in the output's /IDTree, and every
+    ID there names an element of the tree;
   - layers: the groups of every input, in turn, each with its name and its
     state, and the flattened /Order of every input, in turn; the groups of
     different inputs distinct;
@@ -73,8 +83,9 @@ def text_of(value):
 
 
 class Document:
-    def __init__(self, path):
+    def __init__(self, path, taken=None):
         self.path = path
+        self.taken = taken  # the pages a selection takes, from 0
         data = run_qpdf_json(path)
         self.objects = data["qpdf"][1]
         self.pages = [page["object"] for page in data["pages"]]
@@ -85,6 +96,9 @@ class Document:
             self.root = None
         self.role_map = self.dict_at(self.root, "/RoleMap")
         self.class_map = self.dict_at(self.root, "/ClassMap")
+
+    def page_count(self):
+        return len(self.pages) if self.taken is None else len(self.taken)
 
     def entry(self, reference):
         return self.objects.get("obj:" + reference) if is_reference(reference) else None
@@ -166,12 +180,28 @@ class Document:
                                              sort_keys=True))
         return attributes
 
-    def elements(self, first_page=0):
-        """Every structure element, depth first: (signature, reference, top)."""
+    def elements(self, first_page=0, taken=None):
+        """Every structure element, depth first: (signature, reference, top,
+        element). With taken (the source pages a selection takes, from 0, in
+        output order), the elements and content that the selection keeps,
+        pages counted in the output's order."""
         found = []
         if self.root is None:
             return found
         seen = set()
+        position = None
+        if taken is not None:
+            position = {}
+            for at, page in enumerate(taken):
+                position.setdefault(page, at)
+
+        def out_page(page):
+            if page is None:
+                return None
+            return page if position is None else position.get(page)
+
+        def stays(page):
+            return position is None or page is None or page in position
 
         def content_items(element, page):
             items = []
@@ -191,42 +221,72 @@ class Document:
                 elif value.get("/Type") == "/OBJR":
                     target = self.deref(value.get("/Obj"))
                     kind = target.get("/Subtype") if isinstance(target, dict) else None
+                    if kind == "/Link" and not stays(self.link_target(target)):
+                        kid_page = -1  # a link to a page left out goes
                     items.append(("objr", kid_page, kind))
-            return [(k, None if p is None else p + first_page, v) for k, p, v in items]
+            had = bool(items)
+            items = [(k, out_page(p), v) for k, p, v in items if p != -1 and stays(p)]
+            return had, [(k, None if p is None else p + first_page, v) for k, p, v in items]
 
         def walk(reference, page, depth, top):
+            """Whether the element holds content that stays ("holds"), holds
+            nothing at all and stays where its parent does ("empty"), or
+            goes (None, also for no element); with its own entry and those
+            below it that stay."""
             if len(found) > MAX_ELEMENTS or depth > MAX_DEPTH:
-                return
+                return None, []
             if is_reference(reference):
                 if reference in seen:
-                    return
+                    return None, []
                 seen.add(reference)
             element = self.deref(reference)
             if not isinstance(element, dict) or "/S" not in element:
-                return
+                return None, []
             own_page = None
             if "/Pg" in element:
                 page = own_page = self.page_index.get(element["/Pg"])
+            had_items, items = content_items(element, page)
+            own = out_page(own_page)
             signature = {
                 "type": self.mapped_type(element),
-                "page": None if own_page is None else own_page + first_page,
-                "items": content_items(element, page),
+                "page": None if own is None else own + first_page,
+                "items": items,
                 "classes": self.class_attributes(element),
             }
             for key in ("/Alt", "/ActualText", "/E", "/T", "/Lang"):
                 if key in element:
                     signature[key] = text_of(self.deref(element[key]))
-            found.append((signature, reference, top, element))
+            below, holding, had = [], bool(items), had_items
             kids = self.deref(element.get("/K"))
             for kid in kids if isinstance(kids, list) else [element.get("/K")]:
                 value = self.deref(kid)
                 if isinstance(value, dict) and "/S" in value:
-                    walk(kid, page, depth + 1, False)
+                    state, entries = walk(kid, page, depth + 1, False)
+                    below += entries
+                    holding = holding or state == "holds"
+                    had = had or state != "empty"
+            entries = [(signature, reference, top, element)] + below
+            if holding:
+                return "holds", entries
+            if not had and stays(page):
+                return "empty", entries
+            return None, []
 
         kids = self.deref(self.root.get("/K"))
         for kid in kids if isinstance(kids, list) else [self.root.get("/K")]:
-            walk(kid, None, 0, True)
+            found += walk(kid, None, 0, True)[1]
         return found
+
+    def link_target(self, annotation):
+        """The page index a link's explicit destination names, if any."""
+        target = annotation.get("/Dest")
+        action = self.deref(annotation.get("/A"))
+        if target is None and isinstance(action, dict) and action.get("/S") == "/GoTo":
+            target = action.get("/D")
+        target = self.deref(target)
+        if isinstance(target, list) and target:
+            return self.page_index.get(target[0])
+        return None
 
     def layers(self):
         """(name, state) of each group, and the flattened /Order."""
@@ -259,7 +319,12 @@ class Document:
         flatten(self.list_at(default, "/Order"), 0, frozenset())
         return groups, states, order
 
-    def threads(self, first_page=0):
+    def threads(self, first_page=0, taken=None):
+        position = None
+        if taken is not None:
+            position = {}
+            for at, page in enumerate(taken):
+                position.setdefault(page, at)
         result = []
         for thread in self.list_at(self.catalog, "/Threads"):
             thread = self.deref(thread)
@@ -273,10 +338,51 @@ class Document:
                 if not isinstance(value, dict):
                     break
                 page = self.page_index.get(value.get("/P"))
+                if position is not None:
+                    page = position.get(page)
+                    if page is None:
+                        bead = value.get("/N")
+                        continue
                 pages.append(None if page is None else page + first_page)
                 bead = value.get("/N")
-            result.append((title, pages))
+            if pages or position is None:
+                result.append((title, pages))
         return result
+
+    def keyed_objects(self):
+        """(key, kind) of every parent tree key the pages, their
+        annotations and the XObjects they show carry."""
+        keys, seen = [], set()
+
+        def resources(holder, depth):
+            xobjects = self.dict_at(self.dict_at(holder, "/Resources"), "/XObject")
+            for reference in xobjects.values():
+                if not is_reference(reference) or reference in seen or depth > 16:
+                    continue
+                seen.add(reference)
+                xobject = self.deref(reference)
+                if isinstance(xobject, dict):
+                    for key in ("/StructParent", "/StructParents"):
+                        if isinstance(xobject.get(key), int):
+                            keys.append((xobject[key], "XObject"))
+                    resources(xobject, depth + 1)
+
+        for page in self.pages:
+            page_dict = self.deref(page)
+            if isinstance(page_dict.get("/StructParents"), int):
+                keys.append((page_dict["/StructParents"], "page"))
+            for annotation in self.list_at(page_dict, "/Annots"):
+                value = self.deref(annotation)
+                if isinstance(value, dict) and isinstance(value.get("/StructParent"), int):
+                    keys.append((value["/StructParent"], "annotation"))
+            resources(page_dict, 0)
+        return keys
+
+    def loose_keys(self):
+        """Keys that lead to no parent tree entry, entries of no key."""
+        tree = self.number_tree(self.root.get("/ParentTree")) if self.root else {}
+        carried = {key for key, _ in self.keyed_objects()}
+        return len(carried - set(tree)), len(set(tree) - carried)
 
     def associated_files(self):
         files = []
@@ -311,7 +417,9 @@ def page_mcids(document, page):
     return ids
 
 
-def check_parent_tree(output, elements, origin_of_page, origins, problems, counts):
+def check_parent_tree(output, elements, origin_of_page, origins, tagged, problems, counts):
+    """tagged: by input, whether it has a tree (the keys of one that has
+    none may lead nowhere, never to an element)."""
     if output.root is None:
         return
     tree = output.number_tree(output.root.get("/ParentTree"))
@@ -330,7 +438,8 @@ def check_parent_tree(output, elements, origin_of_page, origins, problems, count
                 target = leads[mcid] if mcid < len(leads) else None
                 at = by_reference.get(target)
                 if at is None:
-                    problems.append("page %d MCID %d leads to no element" % (index + 1, mcid))
+                    if tagged[origin]:
+                        problems.append("page %d MCID %d leads to no element" % (index + 1, mcid))
                     continue
                 signature = elements[at][0]
                 if ("mcid", index, mcid) not in signature["items"]:
@@ -346,9 +455,17 @@ def check_parent_tree(output, elements, origin_of_page, origins, problems, count
                 continue
             keys_by_origin.setdefault(key, set()).add(origin)
             at = by_reference.get(tree.get(key))
+            if at is None and not tagged[origin]:
+                continue
             if at is None or at >= len(origins) or origins[at] != origin:
                 problems.append("page %d annotation's key %d leads to no element of its input" %
                                 (index + 1, key))
+    for key, value in sorted(tree.items()):
+        value = output.deref(value) if isinstance(output.deref(value), list) else value
+        for target in value if isinstance(value, list) else [value]:
+            if is_reference(target) and target not in by_reference:
+                problems.append("parent tree key %d names %s, no element of the tree" %
+                                (key, target))
     for key, from_inputs in keys_by_origin.items():
         if len(from_inputs) > 1:
             problems.append("parent tree key %d used by pages of inputs %s" %
@@ -367,7 +484,7 @@ def check_parent_tree(output, elements, origin_of_page, origins, problems, count
 def check_structure(output, inputs, starts, problems, counts):
     expected = []
     for number, (document, start) in enumerate(zip(inputs, starts)):
-        for signature, _, top, _ in document.elements(start):
+        for signature, _, top, _ in document.elements(start, document.taken):
             signature = dict(signature)
             signature["origin"] = number
             signature["top"] = top
@@ -396,12 +513,23 @@ def check_structure(output, inputs, starts, problems, counts):
             break
     origin_of_page = []
     for number, document in enumerate(inputs):
-        origin_of_page += [number] * len(document.pages)
-    check_parent_tree(output, elements, origin_of_page, origins, problems, counts)
+        origin_of_page += [number] * document.page_count()
+    check_parent_tree(output, elements, origin_of_page, origins,
+                      [document.root is not None for document in inputs], problems, counts)
+    loose = [sum(counts) for counts in zip(*(d.loose_keys() for d in inputs))]
+    for got, wanted, what in zip(output.loose_keys(), loose,
+                                 ("keys that lead to no parent tree entry",
+                                  "parent tree entries of no key")):
+        if got > wanted:
+            problems.append("%d %s, the inputs have %d" % (got, what, wanted))
     ids = output.name_tree(output.root.get("/IDTree")) if output.root else {}
     for signature, reference, _, element in elements:
         if "/ID" in element and ids.get(text_of(element["/ID"])) != reference:
             problems.append("ID %s does not name its element" % text_of(element["/ID"]))
+    in_tree = {reference for _, reference, _, _ in elements}
+    for name, reference in sorted(ids.items()):
+        if reference not in in_tree:
+            problems.append("ID %s names no element of the tree" % name)
     seen_ids = [text_of(e["/ID"]) for _, _, _, e in elements if "/ID" in e]
     if len(seen_ids) != len(set(seen_ids)):
         problems.append("IDs given twice")
@@ -456,21 +584,29 @@ def check_accessibility(output, inputs, problems):
     return got
 
 
+def open_input(argument):
+    """An INPUT or INPUT@PAGES argument."""
+    path, _, pages = argument.rpartition("@")
+    if not path or not re.fullmatch(r"\d+(,\d+)*", pages):
+        return Document(argument)
+    return Document(path, [int(p) - 1 for p in pages.split(",")])
+
+
 def check(output_path, input_paths):
     output = Document(output_path)
-    inputs = [Document(path) for path in input_paths]
+    inputs = [open_input(path) for path in input_paths]
     problems = []
     counts = {"structure elements": 0, "marked contents": 0, "layers": 0, "threads": 0,
               "associated files": 0}
     starts, total = [], 0
     for document in inputs:
         starts.append(total)
-        total += len(document.pages)
+        total += document.page_count()
     if len(output.pages) != total:
         return ["pages: %d, expected %d" % (len(output.pages), total)], counts
     check_structure(output, inputs, starts, problems, counts)
     check_layers(output, inputs, problems, counts)
-    want_threads = [t for d, s in zip(inputs, starts) for t in d.threads(s)]
+    want_threads = [t for d, s in zip(inputs, starts) for t in d.threads(s, d.taken)]
     counts["threads"] = len(want_threads)
     if output.threads() != want_threads:
         problems.append("threads: %s, expected %s" % (output.threads(), want_threads))

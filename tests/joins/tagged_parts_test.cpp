@@ -266,7 +266,8 @@ TEST_F(TaggedParts, ClashesAreRenamedWhereTheyAreUsed)
 }
 
 // Where the second input's tree is left out, or it has none, its keys are
-// removed when the output has the first's tree, so that none leads into it.
+// removed, so that none leads into the first's tree, nor into one that a
+// later file of a list brings.
 TEST_F(TaggedParts, KeysOfATreeLeftOutLeadNowhere)
 {
     const std::string unreadable = variant({{"/ParentTree 30 0 R", "/ParentTree 7"}});
@@ -294,6 +295,30 @@ TEST_F(TaggedParts, SecondTreeAloneIsNamedAsItIs)
               std::string::npos);
     EXPECT_NE(object(3 + n).find("/StructParents 0 "), std::string::npos);
     EXPECT_NE(object(21 + n).find("/Lang (en-GB)"), std::string::npos);
+    EXPECT_EQ(problems(dir.file("out.pdf")), "");
+}
+
+// A first input whose pages, link and form carry keys without a tree, as a
+// file made of a tagged one's pages by a tool that drops the tree may: the
+// second's tree is the output's, its keys and parent tree moved past the
+// first's keys, so that none of those leads to the second's elements.
+TEST_F(TaggedParts, SecondTreeAloneMovesPastTheFirstsKeys)
+{
+    const std::string form =
+        stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /StructParents 12", "") +
+        "20 0 obj\n";
+    const std::string keysOnly = variant({
+        {"/StructTreeRoot 20 0 R", ""},
+        {"/StructParents 1 /B", "/StructParents 1 /Resources << /XObject << /X 9 0 R >> >> /B"},
+        {"20 0 obj\n", form.c_str()},
+    });
+    join(keysOnly, kTagged);
+    int32_t n = shift();
+    EXPECT_NE(object(3).find("/StructParents 0 "), std::string::npos);
+    EXPECT_NE(object(3 + n).find("/StructParents 13 "), std::string::npos) << object(3 + n);
+    EXPECT_NE(object(4 + n).find("/StructParents 14 "), std::string::npos);
+    EXPECT_NE(object(8 + n).find("/StructParent 15 "), std::string::npos);
+    EXPECT_NE(object(20 + n).find("/ParentTreeNextKey 16"), std::string::npos) << object(20 + n);
     EXPECT_EQ(problems(dir.file("out.pdf")), "");
 }
 
