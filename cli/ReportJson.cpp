@@ -114,6 +114,12 @@ std::string selectionJson(const ShapeReport& shape)
            ", \"links_dropped\": " + number(shape.linksDropped) +
            ", \"destinations_dropped\": " + number(shape.destinationsDropped) +
            ", \"fields_dropped\": " + number(shape.fieldsDropped) +
+           ", \"structure_elements_dropped\": " + number(shape.structureElementsDropped) +
+           ", \"parent_tree_entries_dropped\": " + number(shape.parentTreeEntriesDropped) +
+           ", \"ids_dropped\": " + number(shape.idsDropped) +
+           ", \"structure_keys_removed\": " + number(shape.structureKeysRemoved) +
+           ", \"beads_dropped\": " + number(shape.beadsDropped) +
+           ", \"threads_dropped\": " + number(shape.threadsDropped) +
            ", \"references_cleared\": " + number(shape.referencesCleared) + "}";
 }
 

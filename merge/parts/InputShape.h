@@ -30,6 +30,17 @@ struct ShapeReport
     int64_t linksDropped = 0;
     int64_t destinationsDropped = 0;
     int64_t fieldsDropped = 0;
+    // Of the logical structure: elements that held nothing of the pages
+    // taken, parent tree entries of no object written, IDs of elements
+    // gone, and parent tree keys removed from objects written (that led to
+    // no entry left).
+    int64_t structureElementsDropped = 0;
+    int64_t parentTreeEntriesDropped = 0;
+    int64_t idsDropped = 0;
+    int64_t structureKeysRemoved = 0;
+    // Of article threads: beads on pages left out, threads left without one.
+    int64_t beadsDropped = 0;
+    int64_t threadsDropped = 0;
     // References to left-out pages made null where no part above handles them.
     int64_t referencesCleared = 0;
     // Parts of the document that a selection leaves out whole.

@@ -13,6 +13,8 @@
 #include "parts/PageList.h"
 #include "parts/ReachedObjects.h"
 #include "parts/ShapeEdits.h"
+#include "parts/StructurePruning.h"
+#include "parts/ThreadPruning.h"
 #include "parts/TreeWriter.h"
 
 #include <memory>
@@ -32,6 +34,28 @@ std::string reference(MergeInput& input, int32_t n)
 std::string spanText(const PartValue& holder, const Value& span)
 {
     return holder.text.substr(span.begin, span.end - span.begin);
+}
+
+// The text of a page taken again, after its header: the page as shaped,
+// but for what belongs to the page's first copy alone: its parent tree key
+// (the elements of its content name that page) and its beads.
+std::string secondCopyText(const ObjectText& page)
+{
+    size_t pos = page.header.objEnd;
+    Value dictionary;
+    TextEdits removed;
+    if (nextValue(page.data(), page.size(), pos, dictionary) &&
+        dictionary.kind == TokenKind::DictOpen) {
+        size_t entry = dictionary.begin + 2;
+        Token key;
+        Value value;
+        while (nextEntry(page.data(), dictionary.end, entry, key, value)) {
+            if (tokenIs(page.data(), key, "/StructParents") || tokenIs(page.data(), key, "/B")) {
+                removed.push_back(TextEdit{key.begin, value.end, std::string()});
+            }
+        }
+    }
+    return editedText(page.bytes, removed).substr(page.header.objEnd);
 }
 
 // The shaping of one input with a page selection, step by step.
@@ -70,6 +94,8 @@ private:
     std::vector<int32_t> outputPages;             // in output order
     std::vector<std::pair<int32_t, int32_t>> copies; // (copy, page) of pages taken again
     std::unordered_set<int32_t> keptAnnotations;
+    std::unordered_set<int32_t> droppedLinks; // of pages taken
+    bool keepsThreads = true;
     int32_t newRoot = 0;
 };
 
@@ -78,6 +104,11 @@ void Selection::run(const PartValue& catalog, const PageList& list)
     pages = &list;
     takePages();
     targets.read(reader, catalog);
+    keepsThreads = pruneThreads(reader, catalog, taken, edits, report);
+    if (!keepsThreads) {
+        edits.removeEntry(catalog, "/Threads");
+        report.partsLeftOut.push_back("article threads");
+    }
     // Each page taken is edited once, however often it is taken.
     std::unordered_set<int32_t> edited;
     for (int64_t index : shape.pages) {
@@ -97,19 +128,24 @@ void Selection::run(const PartValue& catalog, const PageList& list)
     pruneDestinations(targets.tree(), "/Dests", true);
     pruneDestinations(targets.dictionary(), "/Dests", false);
     selectLabels(reader, catalog, shape.pages, static_cast<int64_t>(list.size()), *overlay, edits);
+    StructurePruning structure(reader, *overlay, edits, report, list, taken, droppedLinks);
+    structure.prune(catalog);
     editCatalog(catalog);
 
     edits.applyTo(*overlay);
     InputOverlay& shown = *overlay;
     input.setOverlay(std::move(overlay));
-    report.referencesCleared =
-        keepReachedObjects(input, shown, [this](int32_t n) { return leadsNowhere(n); });
+    report.referencesCleared = keepReachedObjects(
+        input, shown, [this](int32_t n) { return leadsNowhere(n); },
+        [&structure](int32_t n, const ObjectText& text, TextEdits& made) {
+            structure.visit(n, text, made);
+        });
+    structure.finish();
     // A page taken again is the page as shaped, under a number of its own.
     ObjectText text;
     for (const auto& copy : copies) {
         if (input.readObjectText(copy.second, text)) {
-            shown.setText(copy.first, std::to_string(copy.first) + " 0 obj" +
-                                          text.bytes.substr(text.header.objEnd));
+            shown.setText(copy.first, std::to_string(copy.first) + " 0 obj" + secondCopyText(text));
         }
     }
     // Only what is written is shown, numbered anew.
@@ -180,8 +216,10 @@ void Selection::editPage(size_t index)
     if (!inherited.empty()) {
         edits.insertEntries(page, inherited);
     }
-    // Threads are left out of a selection: so are the beads on its pages.
-    edits.removeEntry(page, "/B");
+    // Beads of threads that cannot be read go with them.
+    if (!keepsThreads) {
+        edits.removeEntry(page, "/B");
+    }
     pruneLinks(page);
 }
 
@@ -202,6 +240,9 @@ void Selection::pruneLinks(const PartValue& page)
             if (hasTarget && target != 0 && leadsNowhere(target)) {
                 edits.removeElement(annotations, element);
                 ++report.linksDropped;
+                if (element.isReference) {
+                    droppedLinks.insert(element.reference.number);
+                }
                 return;
             }
         }
@@ -247,15 +288,6 @@ void Selection::pruneDestinations(const DestinationTargets::Names& names, const 
 void Selection::editCatalog(const PartValue& catalog)
 {
     edits.setEntry(catalog, "/Pages", reference(input, newRoot));
-    static const std::pair<const char*, const char*> wholeParts[] = {
-        {"/StructTreeRoot", "structure tree"}, {"/Threads", "article threads"}};
-    for (const auto& part : wholeParts) {
-        Value value;
-        if (findPartEntry(catalog, part.first, value)) {
-            edits.removeEntry(catalog, part.first);
-            report.partsLeftOut.push_back(part.second);
-        }
-    }
     Value openAction;
     PartValue action, kind;
     if (!findPartEntry(catalog, "/OpenAction", openAction) ||

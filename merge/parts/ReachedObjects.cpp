@@ -23,7 +23,8 @@ size_t referenceEnd(const ObjectText& text, const Reference& reference)
 } // namespace
 
 int64_t keepReachedObjects(MergeInput& input, InputOverlay& overlay,
-                           const std::function<bool(int32_t n)>& leadsNowhere)
+                           const std::function<bool(int32_t n)>& leadsNowhere,
+                           const ReachedVisitor& visit)
 {
     int32_t count = input.count();
     std::vector<bool> reached(static_cast<size_t>(count));
@@ -56,10 +57,17 @@ int64_t keepReachedObjects(MergeInput& input, InputOverlay& overlay,
                 pending.push_back(target);
             }
         }
+        cleared += static_cast<int64_t>(nulls.size());
+        if (visit) {
+            size_t made = nulls.size();
+            visit(n, text, nulls);
+            if (nulls.size() != made) {
+                std::sort(nulls.begin(), nulls.end(), textOrder);
+            }
+        }
         if (nulls.empty()) {
             continue;
         }
-        cleared += static_cast<int64_t>(nulls.size());
         switch (overlay.kindOf(n)) {
         case InputOverlay::Kind::Replaced:
             overlay.setText(n, editedText(text.bytes, nulls));

@@ -8,15 +8,24 @@
 #ifndef CORVEX_MERGE_PARTS_REACHEDOBJECTS_H
 #define CORVEX_MERGE_PARTS_REACHEDOBJECTS_H
 
+#include "text/ObjectText.h"
+#include "text/TextEdit.h"
+
 #include <cstdint>
 #include <functional>
 
 class InputOverlay;
 class MergeInput;
 
+// Sees each object reached, in the text it reads as, and may add edits of
+// that text (in text order, none overlapping a reference it leads through).
+using ReachedVisitor = std::function<void(int32_t n, const ObjectText& text, TextEdits& edits)>;
+
 // input shows overlay; leadsNowhere tells the objects no reference may
-// lead to. Returns the references made null.
+// lead to; visit (when given) sees what is kept. Returns the references
+// made null.
 int64_t keepReachedObjects(MergeInput& input, InputOverlay& overlay,
-                           const std::function<bool(int32_t n)>& leadsNowhere);
+                           const std::function<bool(int32_t n)>& leadsNowhere,
+                           const ReachedVisitor& visit = ReachedVisitor());
 
 #endif

@@ -39,10 +39,14 @@ private:
 class OverlayNodes : public NodeSink
 {
 public:
-    explicit OverlayNodes(InputOverlay& overlay) : overlay(overlay) {}
+    // A node numbered from is written as object to.
+    OverlayNodes(InputOverlay& overlay, int32_t from, int32_t to)
+        : overlay(overlay), from(from), to(to)
+    {
+    }
     void beginNode(int32_t n) override
     {
-        number = n;
+        number = n == from ? to : n;
         text.clear();
     }
     void writeText(const char* more) override { text += more; }
@@ -52,6 +56,8 @@ public:
 
 private:
     InputOverlay& overlay;
+    int32_t from;
+    int32_t to;
     int32_t number = 0;
     std::string text;
 };
@@ -66,14 +72,18 @@ void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kin
     write(nodes, firstNumber, pairs, kind, writeKey, writeValue);
 }
 
-int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs)
+int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs, int32_t root)
 {
-    int32_t root = overlay.addObjects(nodeCount(pairs.size()));
-    OverlayNodes nodes(overlay);
+    int32_t count = nodeCount(pairs.size());
+    // The root is the first of the numbers written and no node names it:
+    // given a root, the tree is written from the number before the nodes
+    // below it, and that number stands for the root.
+    int32_t first = root == 0 ? overlay.addObjects(count) : overlay.addObjects(count - 1) - 1;
+    OverlayNodes nodes(overlay, first, root == 0 ? first : root);
     write(
-        nodes, root, pairs.size(), kind, [&](size_t i) { nodes.append(pairs[i].first); },
+        nodes, first, pairs.size(), kind, [&](size_t i) { nodes.append(pairs[i].first); },
         [&](size_t i) { nodes.append(pairs[i].second); });
-    return root;
+    return root == 0 ? first : root;
 }
 
 int32_t nodeCount(size_t pairs)

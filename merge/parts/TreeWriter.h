@@ -53,8 +53,12 @@ void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kin
 
 // The tree of the given pairs (each a key's and a value's text, sorted by
 // key) as objects the overlay adds to its input; the number of its root.
+// With root, the root is that object, added before (named already by what
+// was edited before the pairs were known), and only the nodes below it are
+// added.
 using TextPairs = std::vector<std::pair<std::string, std::string>>;
-int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs);
+int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs,
+              int32_t root = 0);
 
 } // namespace TreeWriter
 

@@ -277,8 +277,11 @@ def check_report(work):
         problems.append("report: second input %s" % second)
     if second["duplicates_shared"]["objects"] < 1 or second["duplicates_shared"]["bytes_saved"] < 1:
         problems.append("report: no duplicates shared with the first input: %s" % second)
-    if "structure tree" not in second["parts_left_out"]:
-        problems.append("report: the structure tree is not told left out: %s" % second)
+    # Pages 2-3 keep the elements of their own and those above them.
+    if second["selection"]["structure_elements_dropped"] != 8 or \
+            second["selection"]["beads_dropped"] != 2 or \
+            "structure tree" in second["parts_left_out"]:
+        problems.append("report: the structure's pruning is not told: %s" % second)
     if not inputs[2]["decrypted"] or not inputs[3]["repaired"] or inputs[0]["repaired"]:
         problems.append("report: decrypted/repaired wrong: %s" % inputs)
     if report["pages"] != 6 + 2 + inputs[2]["pages_taken"] + inputs[3]["pages_taken"] or \

@@ -2,8 +2,10 @@
 // limits (nesting, loops in the cross-reference chain and in object streams,
 // hostile counts, lengths and predictor parameters, long reference chains,
 // encryption dictionaries that are damaged or lead nowhere).
-// Each is read whole and merged as either input in a limited child, and must
-// give its expected result within the time and memory bounds, never a crash.
+// Each is read whole and merged as either input in a limited child (those
+// with hostile document parts also with a page of theirs selected), and
+// must give its expected result within the time and memory bounds, never a
+// crash.
 #include "EncryptedFixtures.h"
 #include "HardeningSupport.h"
 #include "HostileDocuments.h"
@@ -11,10 +13,12 @@
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PeerTools.h"
+#include "job/InputsJoin.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 
 using namespace MergeTest;
 using namespace pdfbuilder;
@@ -522,6 +526,58 @@ TEST_P(HostileInputsWithThemselves, MergedWithItself)
         c.withItself, output);
 }
 
+// A page selection reads and prunes the logical structure, the parent tree
+// and the threads before it joins: its first page taken, before and after a
+// plain file, each hostile part gives the pair join's outcome.
+class HostileSelections : public HostileInputs
+{
+protected:
+    std::string selectionJob(const std::string& before, const std::string& after,
+                             const std::string& output)
+    {
+        JoinRequest request;
+        request.output = output;
+        request.quiet = true;
+        for (const std::string& path : {before, after}) {
+            JobInput taken{path, path == input, PageRange()};
+            if (taken.selects) {
+                PageRange::parse("1", taken.pages);
+            }
+            request.inputs.push_back(taken);
+        }
+        return InputsJoin(request).run().message;
+    }
+};
+
+TEST_P(HostileSelections, PrunedWithinBounds)
+{
+    const HostileCase& c = kCases[GetParam()];
+    std::string plain = fixture("plain-b.pdf");
+    std::string output = dir.file("out.pdf");
+    writeInput(c.make());
+    expectOutcome(
+        c, "its first page, first", [&] { return selectionJob(input, plain, output); },
+        c.asFirst, output);
+    expectOutcome(
+        c, "its first page, second", [&] { return selectionJob(plain, input, output); },
+        c.asSecond, output);
+}
+
+std::vector<size_t> casesOfTheStructure()
+{
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        std::string name = kCases[i].name;
+        for (const char* part : {"structure tree", "parent tree", "role map", "thread"}) {
+            if (name.compare(0, std::strlen(part), part) == 0) {
+                indices.push_back(i);
+                break;
+            }
+        }
+    }
+    return indices;
+}
+
 // One test per case, named after it, so that the cases run side by side.
 std::string caseName(const ::testing::TestParamInfo<size_t>& info)
 {
@@ -552,5 +608,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileInputs,
                          ::testing::Range<size_t>(0, sizeof kCases / sizeof kCases[0]), caseName);
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInputsWithThemselves,
                          ::testing::ValuesIn(casesMergedWithThemselves()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, HostileSelections, ::testing::ValuesIn(casesOfTheStructure()),
+                         caseName);
 
 } // namespace
