@@ -13,10 +13,10 @@
 // named destinations of left-out pages leave the name tree and the /Dests
 // dictionary; fields without a widget on a page taken leave the form
 // (FieldPruning); the page labels are those the pages had (LabelSelection);
-// an /OpenAction to a page left out is removed. The structure tree and
-// article threads, which lead to every page, are left out of a selection
-// whole (the pages' /B with them), and any other reference to a page left
-// out becomes null.
+// an /OpenAction to a page left out is removed; the structure tree keeps
+// the structure of the pages taken (StructurePruning) and the article
+// threads their beads on them (ThreadPruning); any other reference to a
+// page left out becomes null.
 //
 // A bookmark for the file is a new top-level item over the input's own
 // outline, titled by DocumentTitle, pointing at its first page taken.

@@ -8,8 +8,8 @@
 // element whose role, class or ID is renamed gets the new name in its /S,
 // /C or /ID, as does a table cell's /Headers that names a renamed ID; the
 // /StructParent and /StructParents keys of pages, annotations and XObjects
-// are shifted past the first input's parent tree (or removed where that
-// tree would be theirs); the second document's top elements get their new
+// are shifted past the first input's keys (or removed where the second's
+// tree is not joined); the second document's top elements get their new
 // parent. Uses are found in the one sweep of duplicate detection over the
 // second input (it watches that sweep), and the objects edited are the ones
 // no written object may stand for, with the objects that must stay apart

@@ -4,13 +4,15 @@
 //
 // An element stays when some of its content (a marked-content id on its
 // page, a marked-content or object reference) lies on a page taken, or when
-// an element below it stays; content whose page is not known stays, and so
-// does an element without kids that is on a page taken or on none. An
+// an element below it stays; content whose page is not known stays. An
 // element that keeps nothing leaves its parent's /K, so that a grouping
-// element whose kids all go goes with them; content on pages left out (and
-// references to links the selection drops) leaves the /K of an element that
-// stays, as does its /Pg of a page left out. The tree's root stays, however
-// little is left under it. The /IDTree loses the IDs of the elements gone.
+// element whose kids all go goes with them. An element with no content at
+// all (nor any below it), on a page taken or on none, is no reason for its
+// parent to stay, but stays where its parent does: a selection of every
+// page keeps the whole tree. Content on pages left out (and references to
+// links the selection drops) leaves the /K of an element that stays, as
+// does its /Pg of a page left out. The tree's root stays, however little is
+// left under it. The /IDTree loses the IDs of the elements gone.
 //
 // The parent tree keeps the entries whose keys the objects written carry
 // (pages taken, their annotations, the XObjects they show), each without

@@ -265,7 +265,9 @@ class Document:
                     below += entries
                     holding = holding or state == "holds"
                     had = had or state != "empty"
-            entries = [(signature, reference, top, element)] + below
+            # An element written in its parent's text is named by no reference.
+            name = reference if is_reference(reference) else "direct %d" % id(element)
+            entries = [(signature, name, top, element)] + below
             if holding:
                 return "holds", entries
             if not had and stays(page):
