@@ -129,9 +129,8 @@ void forEachParentTreeKey(const ObjectText& text,
     static const char Key[] = "/StructParent";
     size_t from = text.header.objEnd;
     size_t end = headEnd(text);
-    if (end <= from ||
-        std::search(text.bytes.begin() + from, text.bytes.begin() + end, Key,
-                    Key + sizeof(Key) - 1) == text.bytes.begin() + end) {
+    if (end <= from || std::search(text.bytes.begin() + from, text.bytes.begin() + end, Key,
+                                   Key + sizeof(Key) - 1) == text.bytes.begin() + end) {
         return;
     }
     size_t pos = from;

@@ -40,19 +40,19 @@ bool isInteger(const uint8_t* text, const Value& value)
 struct StructurePruning::Frame
 {
     PartValue element;
-    PartValue kidArray;            // the array object /K names, when it names one
+    PartValue kidArray; // the array object /K names, when it names one
     bool kidsInArrayObject = false;
-    Value kids;                    // /K's value in its holder: an array, or the one kid
+    Value kids; // /K's value in its holder: an array, or the one kid
     bool hasKids = false;
     bool isArray = false;
-    size_t pos = 0;                // in an array: where the next kid is looked for
-    int32_t ownPage = 0;           // its /Pg
-    int32_t page = 0;              // of its marked-content ids: its own, or inherited
-    int32_t object = 0;            // when an object of its own
-    Value span;                    // where it stands among its parent's kids
+    size_t pos = 0;      // in an array: where the next kid is looked for
+    int32_t ownPage = 0; // its /Pg
+    int32_t page = 0;    // of its marked-content ids: its own, or inherited
+    int32_t object = 0;  // when an object of its own
+    Value span;          // where it stands among its parent's kids
     bool isRoot = false;
-    bool keeps = false;            // some kid stays
-    bool hadContent = false;       // some kid is content, or an element that holds some
+    bool keeps = false;      // some kid stays
+    bool hadContent = false; // some kid is content, or an element that holds some
     bool lastGone = false;
     std::vector<std::pair<size_t, size_t>> gone; // runs of kids that go, in the holder
     // Elements below that hold nothing at all: they stay where their parent
@@ -154,7 +154,8 @@ void StructurePruning::nextKid(std::vector<Frame>& stack)
         return;
     }
     PartValue value;
-    if ((!kid.isReference && kid.kind != TokenKind::DictOpen) || !reader.resolve(holder, kid, value)) {
+    if ((!kid.isReference && kid.kind != TokenKind::DictOpen) ||
+        !reader.resolve(holder, kid, value)) {
         return; // neither content nor an element: left as it is
     }
     if (!value.isDictionary()) {
@@ -263,8 +264,8 @@ bool StructurePruning::contentStays(const PartValue& item, int32_t page) const
         return false;
     }
     Value object;
-    return !typeIs(item, "/OBJR") || !findPartEntry(item, "/Obj", object) ||
-           !object.isReference || dropped.count(object.reference.number) == 0;
+    return !typeIs(item, "/OBJR") || !findPartEntry(item, "/Obj", object) || !object.isReference ||
+           dropped.count(object.reference.number) == 0;
 }
 
 int32_t StructurePruning::pageOf(const PartValue& holder) const
@@ -288,15 +289,15 @@ void StructurePruning::pruneIds(const PartValue& root)
     }
     TreeWriter::TextPairs kept;
     int64_t read = 0;
-    bool whole = reader.resolve(root, entry, tree) &&
-                 NameTree::walk(reader, tree, NameTree::Kind::Names,
-                                [&](const PartValue& pairs, const Value& key, const Value& value) {
-                                    ++read;
-                                    if (!value.isReference || !removed(value.reference.number)) {
-                                        kept.emplace_back(spanText(pairs, key),
-                                                          spanText(pairs, value));
-                                    }
-                                });
+    bool whole =
+        reader.resolve(root, entry, tree) &&
+        NameTree::walk(reader, tree, NameTree::Kind::Names,
+                       [&](const PartValue& pairs, const Value& key, const Value& value) {
+                           ++read;
+                           if (!value.isReference || !removed(value.reference.number)) {
+                               kept.emplace_back(spanText(pairs, key), spanText(pairs, value));
+                           }
+                       });
     if (!whole) {
         edits.removeEntry(root, "/IDTree");
         report.partsLeftOut.push_back("an ID tree that cannot be read");
@@ -324,32 +325,31 @@ bool StructurePruning::readParentTree(const PartValue& root)
         return stays;
     };
     bool whole = reader.resolve(root, entry, tree) &&
-                 NameTree::walk(reader, tree, NameTree::Kind::Numbers,
-                                [&](const PartValue& pairs, const Value& key, const Value& value) {
-                                    int64_t number = 0;
-                                    if (!NameTree::numberKey(pairs, key, number) || number < 0) {
-                                        return;
-                                    }
-                                    ++entriesRead;
-                                    Entry read{number, static_cast<uint32_t>(values.size()), 0,
-                                               false, false};
-                                    bool stays = false;
-                                    if (reader.resolve(pairs, value, resolved) &&
-                                        resolved.isArray()) {
-                                        read.isArray = true;
-                                        forEachElement(resolved, [&](const Value& element) {
-                                            stays = addValue(element) || stays;
-                                        });
-                                    } else {
-                                        stays = addValue(value);
-                                    }
-                                    read.valuesEnd = static_cast<uint32_t>(values.size());
-                                    if (stays) {
-                                        entries.push_back(read);
-                                    } else {
-                                        values.resize(read.valuesBegin);
-                                    }
-                                });
+                 NameTree::walk(
+                     reader, tree, NameTree::Kind::Numbers,
+                     [&](const PartValue& pairs, const Value& key, const Value& value) {
+                         int64_t number = 0;
+                         if (!NameTree::numberKey(pairs, key, number) || number < 0) {
+                             return;
+                         }
+                         ++entriesRead;
+                         Entry read{number, static_cast<uint32_t>(values.size()), 0, false, false};
+                         bool stays = false;
+                         if (reader.resolve(pairs, value, resolved) && resolved.isArray()) {
+                             read.isArray = true;
+                             forEachElement(resolved, [&](const Value& element) {
+                                 stays = addValue(element) || stays;
+                             });
+                         } else {
+                             stays = addValue(value);
+                         }
+                         read.valuesEnd = static_cast<uint32_t>(values.size());
+                         if (stays) {
+                             entries.push_back(read);
+                         } else {
+                             values.resize(read.valuesBegin);
+                         }
+                     });
     if (!whole) {
         entries.clear();
         std::vector<int32_t>().swap(values);

@@ -2,6 +2,7 @@
 // first, and the objects that join them.
 #include "parts/StructureTreeJoin.h"
 
+#include "TokenSyntax.h"
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
 #include "io/Renumbering.h"
@@ -112,8 +113,8 @@ bool StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
         // The second's root is copied as it is: it must be an object the copy writes.
         MergeInput& input = second.source();
         int32_t root = two.root.object;
-        if (root == input.rootNumber() || root == input.pagesRoot() ||
-            root == input.infoNumber() || !shiftPastFirstKeys(first, second, edits)) {
+        if (root == input.rootNumber() || root == input.pagesRoot() || root == input.infoNumber() ||
+            !shiftPastFirstKeys(first, second, edits)) {
             edits.removeStructParents();
             return false;
         }
@@ -293,11 +294,12 @@ void StructureTreeJoin::editSecondRoot(SecondInputEdits& edits) const
     Value entry;
     auto set = [&](const char* key, const std::string& value) {
         if (findPartEntry(root, key, entry)) {
-            edits.add(root.object,
-                      TextEdit{root.offset + entry.begin, root.offset + entry.end, value});
+            edits.add(root.object, TextEdit{root.offset + entry.begin, root.offset + entry.end,
+                                            TokenSyntax::keptApart(root.data(), root.size(),
+                                                                   entry.begin, entry.end, value)});
         } else {
-            edits.add(root.object,
-                      TextEdit{root.offset + 2, root.offset + 2, "\r" + std::string(key) + " " + value});
+            edits.add(root.object, TextEdit{root.offset + 2, root.offset + 2,
+                                            "\r" + std::string(key) + " " + value});
         }
     };
     set("/ParentTree", reference(parentTreeRoot, 0));

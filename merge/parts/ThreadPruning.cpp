@@ -22,8 +22,7 @@ struct Bead
 int32_t referenceTo(const PartValue& dictionary, const char* key)
 {
     Value value;
-    return findPartEntry(dictionary, key, value) && value.isReference ? value.reference.number
-                                                                      : 0;
+    return findPartEntry(dictionary, key, value) && value.isReference ? value.reference.number : 0;
 }
 
 // What a selection does to one thread.

@@ -57,8 +57,7 @@ void write(MergeOutput& output, int32_t firstNumber, size_t pairs, NameTree::Kin
 // was edited before the pairs were known), and only the nodes below it are
 // added.
 using TextPairs = std::vector<std::pair<std::string, std::string>>;
-int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs,
-              int32_t root = 0);
+int32_t addTo(InputOverlay& overlay, NameTree::Kind kind, const TextPairs& pairs, int32_t root = 0);
 
 } // namespace TreeWriter
 

@@ -102,10 +102,10 @@ def _objects(title, tree):
                 " /K [0 << /Type /MCR /Pg 14 0 R /MCID 1 >>] >>")
     objs[78] = "<< /Type /StructElem /S /H1 /P 73 0 R /Pg 14 0 R /K 0 /ID (h2) >>"
     objs[79] = "<< /Type /StructElem /S /P /P 73 0 R /Pg 15 0 R /K 0 >>"
-    objs[83] = ("<< /Type /StructElem /S /Figure /P 73 0 R /Pg 16 0 R /Alt (a dot)"
-                " /K [1 << /Type /OBJR /Obj 110 0 R >>] >>")
     objs[81] = "<< /Type /StructElem /S /P /P 73 0 R /Pg 16 0 R /K 0 >>"
     objs[82] = "<< /Type /StructElem /S /NonStruct /P 73 0 R >>"
+    objs[83] = ("<< /Type /StructElem /S /Figure /P 73 0 R /Pg 16 0 R /Alt (a dot)"
+                " /K [1 << /Type /OBJR /Obj 110 0 R >>] >>")
     objs[90] = ("<< /Nums [0 [74 0 R 76 0 R] 1 [75 0 R] 2 [77 0 R] 3 [78 0 R 77 0 R] 4 [79 0 R]"
                 " 5 [81 0 R 83 0 R] 6 76 0 R 7 83 0 R] >>")
     objs[91] = "<< /Names [(h1) 74 0 R (h2) 78 0 R (span) 77 0 R] >>"

@@ -556,11 +556,11 @@ TEST_P(HostileSelections, PrunedWithinBounds)
     std::string output = dir.file("out.pdf");
     writeInput(c.make());
     expectOutcome(
-        c, "its first page, first", [&] { return selectionJob(input, plain, output); },
-        c.asFirst, output);
+        c, "its first page, first", [&] { return selectionJob(input, plain, output); }, c.asFirst,
+        output);
     expectOutcome(
-        c, "its first page, second", [&] { return selectionJob(plain, input, output); },
-        c.asSecond, output);
+        c, "its first page, second", [&] { return selectionJob(plain, input, output); }, c.asSecond,
+        output);
 }
 
 std::vector<size_t> casesOfTheStructure()
