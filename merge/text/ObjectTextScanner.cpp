@@ -21,10 +21,8 @@ static bool readRegularRun(const uint8_t* text, size_t length, size_t& pos, bool
     return pos < length || atEnd;
 }
 
-// The lexer proper, kept inline so that scanHead, which reads every token of
-// every object before its stream data, pays no call per token.
-static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, Token& token,
-                             bool atEnd)
+// Skips white space and comments from pos on.
+static void skipSpaceAndComments(const uint8_t* text, size_t length, size_t& pos)
 {
     while (pos < length) {
         uint8_t byte = text[pos];
@@ -38,6 +36,32 @@ static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, To
             break;
         }
     }
+}
+
+// Skips a literal string from its "(" at pos on; false when it does not end
+// in the text.
+static bool skipString(const uint8_t* text, size_t length, size_t& pos)
+{
+    int depth = 0;
+    while (pos < length) {
+        uint8_t c = text[pos];
+        if (c == '\\') {
+            pos += 2;
+            continue;
+        }
+        ++pos;
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            break;
+        }
+    }
+    return depth == 0 && pos <= length;
+}
+
+bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
+{
+    skipSpaceAndComments(text, length, pos);
     if (pos >= length) {
         return false;
     }
@@ -45,27 +69,12 @@ static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, To
     uint8_t byte = text[pos];
     token.begin = begin;
     switch (byte) {
-    case '(': {
-        int depth = 0;
-        while (pos < length) {
-            uint8_t c = text[pos];
-            if (c == '\\') {
-                pos += 2;
-                continue;
-            }
-            ++pos;
-            if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                break;
-            }
-        }
-        if (depth != 0 || pos > length) {
+    case '(':
+        if (!skipString(text, length, pos)) {
             return false;
         }
         token.kind = TokenKind::String;
         break;
-    }
     case '<':
         if (pos + 1 >= length) {
             return false;
@@ -124,11 +133,6 @@ static inline bool readToken(const uint8_t* text, size_t length, size_t& pos, To
     }
     token.end = pos;
     return true;
-}
-
-bool nextToken(const uint8_t* text, size_t length, size_t& pos, Token& token, bool atEnd)
-{
-    return readToken(text, length, pos, token, atEnd);
 }
 
 template <typename Integer>
@@ -201,261 +205,6 @@ void Head::clear()
     kept.clear();
     *this = Head();
     references.swap(kept);
-}
-
-namespace {
-// What scanHead needs to know of a byte, in one table: the kinds of white
-// space and regular bytes that matter to it, and each delimiter by itself.
-enum ScanClass : uint8_t
-{
-    ScanWhite,
-    ScanRegular,
-    ScanDigit,
-    ScanComment,
-    ScanStringOpen,
-    ScanLess,
-    ScanGreater,
-    ScanArrayOpen,
-    ScanArrayClose,
-    ScanName,
-    ScanBrace, // "{", "}" and a stray ")"
-};
-
-struct ScanTable
-{
-    ScanClass of[256];
-    constexpr ScanTable() : of()
-    {
-        for (int byte = 0; byte < 256; ++byte) {
-            TokenSyntax::CharacterClass c = TokenSyntax::classOf(static_cast<uint8_t>(byte));
-            of[byte] = c == TokenSyntax::CharacterClass::WhiteSpace ? ScanWhite : ScanRegular;
-        }
-        for (int digit = '0'; digit <= '9'; ++digit) {
-            of[digit] = ScanDigit;
-        }
-        of['%'] = ScanComment;
-        of['('] = ScanStringOpen;
-        of['<'] = ScanLess;
-        of['>'] = ScanGreater;
-        of['['] = ScanArrayOpen;
-        of[']'] = ScanArrayClose;
-        of['/'] = ScanName;
-        of['{'] = ScanBrace;
-        of['}'] = ScanBrace;
-        of[')'] = ScanBrace;
-    }
-};
-
-constexpr ScanTable kScan;
-
-// The value of a run of decimal digits, false past max.
-template <typename Integer>
-bool digitsValue(const uint8_t* begin, const uint8_t* end, Integer max, Integer& value)
-{
-    Integer result = 0;
-    for (const uint8_t* p = begin; p < end; ++p) {
-        Integer digit = static_cast<Integer>(*p - '0');
-        if (result > (max - digit) / 10) {
-            return false;
-        }
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
-}
-
-// One token of those scanHead keeps of the two before the current one: only
-// a run of digits can be part of a reference.
-struct Previous
-{
-    const uint8_t* begin = nullptr;
-    const uint8_t* end = nullptr;
-    bool digits = false;
-};
-} // namespace
-
-// Reads the tokens as nextToken does, but in one loop over a table of what
-// each byte is to the head, since every object's head passes through it:
-// only runs of digits are kept as candidates for a reference, and only the
-// keywords of one or six letters are compared.
-void scanHead(const uint8_t* text, size_t length, size_t from, Head& head, bool atEnd)
-{
-    head.clear();
-    const uint8_t* p = text + from;
-    const uint8_t* const end = text + length;
-    int depth = 0;
-    Previous older, last; // the two tokens before the current one
-    // The token right after the first "/Length" key of the object's dictionary
-    // is its value; a reference made of it makes the length indirect.
-    bool afterLengthKey = false;
-    bool lengthKeySeen = false;
-    const uint8_t* lengthValue = nullptr;
-    for (;;) {
-        while (p < end) {
-            ScanClass c = kScan.of[*p];
-            if (c == ScanWhite) {
-                ++p;
-            } else if (c == ScanComment) {
-                while (p < end && *p != '\r' && *p != '\n') {
-                    ++p;
-                }
-            } else {
-                break;
-            }
-        }
-        if (p >= end) {
-            break;
-        }
-        const uint8_t* begin = p;
-        bool isLengthValue = afterLengthKey;
-        afterLengthKey = false;
-        bool digits = false;
-        switch (kScan.of[*p]) {
-        case ScanStringOpen: {
-            int nesting = 0;
-            while (p < end) {
-                uint8_t c = *p;
-                if (c == '\\') {
-                    if (end - p < 2) {
-                        break; // the escape runs past the text
-                    }
-                    p += 2;
-                    continue;
-                }
-                ++p;
-                if (c == '(') {
-                    ++nesting;
-                } else if (c == ')' && --nesting == 0) {
-                    break;
-                }
-            }
-            if (nesting != 0) {
-                head.complete = atEnd;
-                return;
-            }
-            break;
-        }
-        case ScanLess:
-            if (end - p < 2) {
-                head.complete = atEnd;
-                return;
-            }
-            if (p[1] == '<') {
-                p += 2;
-                if (head.firstDictOpen == NotFound) {
-                    head.firstDictOpen = static_cast<size_t>(begin - text);
-                }
-                ++depth;
-            } else {
-                const void* close = std::memchr(p, '>', static_cast<size_t>(end - p));
-                if (close == nullptr) {
-                    head.complete = atEnd;
-                    return;
-                }
-                p = static_cast<const uint8_t*>(close) + 1;
-            }
-            break;
-        case ScanGreater:
-            if (end - p < 2) {
-                if (!atEnd) {
-                    return;
-                }
-                ++p; // a lone ">": a regular token of its own
-            } else if (p[1] == '>') {
-                p += 2;
-                if (depth > 0) {
-                    --depth;
-                }
-            } else {
-                ++p;
-            }
-            break;
-        case ScanArrayOpen:
-            ++p;
-            ++depth;
-            break;
-        case ScanArrayClose:
-            ++p;
-            if (depth > 0) {
-                --depth;
-            }
-            break;
-        case ScanBrace:
-            ++p;
-            break;
-        case ScanName:
-            ++p;
-            while (p < end && kScan.of[*p] >= ScanRegular && kScan.of[*p] <= ScanDigit) {
-                ++p;
-            }
-            if (p == end && !atEnd) {
-                return;
-            }
-            if (depth == 1 && !lengthKeySeen && p - begin == 7 &&
-                std::memcmp(begin, "/Length", 7) == 0) {
-                lengthKeySeen = true;
-                afterLengthKey = true;
-            }
-            break;
-        default: { // a regular run: a number or a keyword
-            digits = true;
-            while (p < end) {
-                ScanClass c = kScan.of[*p];
-                if (c == ScanDigit) {
-                    ++p;
-                } else if (c == ScanRegular) {
-                    digits = false;
-                    ++p;
-                } else {
-                    break;
-                }
-            }
-            if (p == end && !atEnd) {
-                return;
-            }
-            int64_t value = 0;
-            if (isLengthValue && digits && digitsValue<int64_t>(begin, p, INT64_MAX, value)) {
-                head.lengthKind = LengthKind::Direct;
-                head.length = value;
-                lengthValue = begin;
-            }
-            size_t size = static_cast<size_t>(p - begin);
-            if (size == 1 && *begin == 'R') {
-                Reference reference;
-                if (older.digits && last.digits &&
-                    digitsValue<int32_t>(older.begin, older.end, INT32_MAX, reference.number) &&
-                    digitsValue<int32_t>(last.begin, last.end, INT32_MAX,
-                                         reference.generation)) {
-                    reference.numberBegin = static_cast<size_t>(older.begin - text);
-                    reference.numberEnd = static_cast<size_t>(older.end - text);
-                    reference.generationBegin = static_cast<size_t>(last.begin - text);
-                    reference.generationEnd = static_cast<size_t>(last.end - text);
-                    head.references.push_back(reference);
-                    if (lengthValue == older.begin) {
-                        head.lengthKind = LengthKind::Indirect;
-                        head.lengthNumber = reference.number;
-                        head.lengthGeneration = reference.generation;
-                    }
-                }
-            } else if (size == 6 && depth == 0 && std::memcmp(begin, "stream", 6) == 0) {
-                head.streamBegin = static_cast<size_t>(begin - text);
-                head.streamEnd = static_cast<size_t>(p - text);
-                head.complete = true;
-                return;
-            } else if (size == 6 && std::memcmp(begin, "endobj", 6) == 0) {
-                head.endobjBegin = static_cast<size_t>(begin - text);
-                head.complete = true;
-                return;
-            }
-            break;
-        }
-        }
-        older = last;
-        last.begin = begin;
-        last.end = p;
-        last.digits = digits;
-    }
-    head.complete = atEnd;
 }
 
 bool nextValue(const uint8_t* text, size_t length, size_t& pos, Value& value)
