@@ -1,10 +1,10 @@
 // XrefTable: loading the cross-reference along the Prev chain, checking the
 // newest trailer, and handing out objects by number. The sections themselves
 // are read in XrefTable_sections.cpp, the members of object streams in
-// XrefTable_objectStreams.cpp.
+// XrefTable_objectStreams.cpp, where objects start and end in
+// XrefTable_objectStarts.cpp.
 #include "XrefTable.h"
 
-#include "ByteSliceStream.h"
 #include "CPdfException.h"
 #include "DocumentDecryption.h"
 #include "FileWindowStream.h"
@@ -15,7 +15,6 @@
 #include "PdfMessages.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
-#include "TokenSyntax.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,87 +41,7 @@ constexpr int64_t kMinTableSize = int64_t(1) << 18;
 // this is treated as a missing object so that the stack stays bounded.
 constexpr size_t kMaxFetchDepth = 32;
 
-// Bytes read at an object start to see whether its header stands there,
-// and the block read ahead for such probes.
-constexpr int64_t kObjectHeaderProbe = 64;
-constexpr int64_t kProbeBlock = 64 * 1024;
-
-// Digits in a probe: more than this may pass the range of the lexer's
-// integers, which the probe leaves to the lexer.
-constexpr int kLongestProbedNumber = 18;
-
-// A run of decimal digits at p, read as the lexer reads an integer; Unsure
-// where the lexer could read something else there (a sign, a point, a
-// number too long to compare here).
-XrefTable::HeaderProbe probeDigits(const uint8_t*& p, const uint8_t* end, int64_t& value)
-{
-    if (p >= end || *p == '-' || *p == '.' || *p == '%') {
-        return p >= end ? XrefTable::HeaderProbe::Absent : XrefTable::HeaderProbe::Unsure;
-    }
-    if (*p < '0' || *p > '9') {
-        return XrefTable::HeaderProbe::Absent;
-    }
-    value = 0;
-    int digits = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (++digits > kLongestProbedNumber) {
-            return XrefTable::HeaderProbe::Unsure;
-        }
-    }
-    return p < end && *p == '.' ? XrefTable::HeaderProbe::Unsure : XrefTable::HeaderProbe::Found;
-}
-
-void skipWhiteSpace(const uint8_t*& p, const uint8_t* end)
-{
-    while (p < end && TokenSyntax::isWhiteSpace(*p)) {
-        ++p;
-    }
-}
-
 } // namespace
-
-// The header "n g obj" read straight from the bytes, as the lexer's three
-// tokens would read it; the common forms are decided here, and whatever the
-// lexer might read otherwise (comments, signs, points) is left to it.
-XrefTable::HeaderProbe XrefTable::probePlainHeader(const uint8_t* p, const uint8_t* end,
-                                                   int32_t number)
-{
-    int64_t value = 0;
-    int64_t generation = 0;
-    skipWhiteSpace(p, end);
-    HeaderProbe read = probeDigits(p, end, value);
-    if (read != HeaderProbe::Found) {
-        return read;
-    }
-    if (value != number) {
-        return HeaderProbe::Absent;
-    }
-    skipWhiteSpace(p, end);
-    read = probeDigits(p, end, generation);
-    if (read != HeaderProbe::Found) {
-        return read;
-    }
-    if (generation > kLargestGeneration) {
-        return HeaderProbe::Absent;
-    }
-    skipWhiteSpace(p, end);
-    if (p < end && *p == '%') {
-        return HeaderProbe::Unsure;
-    }
-    // The keyword runs to the first byte that is no regular character.
-    static const char keyword[] = "obj";
-    for (const char* k = keyword; *k != 0; ++k, ++p) {
-        if (p >= end || *p != static_cast<uint8_t>(*k)) {
-            return HeaderProbe::Absent;
-        }
-    }
-    return p < end && TokenSyntax::isRegular(*p) ? HeaderProbe::Absent : HeaderProbe::Found;
-}
-
-XrefTable::XrefTable() = default;
-
-XrefTable::~XrefTable() = default;
 
 void XrefTable::attach(FileWindowStream* documentWindow)
 {
@@ -351,101 +270,6 @@ void XrefTable::fetchLength(int32_t num, int32_t gen, PdfObject& out)
 bool XrefTable::fetchingLengthValue() const
 {
     return lengthFetchDepth != 0 && lengthFetchDepth == fetchesInProgress.size();
-}
-
-void XrefTable::gatherObjectStarts()
-{
-    objectStartsGathered = true;
-    objectStarts.reserve(entryTable.size());
-    for (size_t n = 1; n < entryTable.size(); ++n) {
-        const XrefEntry& entry = entryTable[n];
-        int64_t position = int64_t(headerOffset) + entry.offset;
-        if (entry.kind == XrefEntryKind::InUse && entry.offset >= 0 &&
-            position < int64_t(fileLength)) {
-            objectStarts.push_back({position, static_cast<int32_t>(n), StartState::Unknown});
-        }
-    }
-    std::sort(objectStarts.begin(), objectStarts.end(),
-              [](const ObjectStart& a, const ObjectStart& b) { return a.position < b.position; });
-    startSkips.resize(objectStarts.size());
-    for (size_t i = 0; i < startSkips.size(); ++i) {
-        startSkips[i] = i + 1;
-    }
-}
-
-void XrefTable::probeBytes(int64_t position, const uint8_t*& begin, const uint8_t*& end)
-{
-    // The starts are probed mostly in file order: a block read ahead serves
-    // many of them, where a window of their own would cost a read each.
-    int64_t wantedEnd = std::min<int64_t>(position + kObjectHeaderProbe, fileLength);
-    if (probeBlockStart < 0 || position < probeBlockStart ||
-        wantedEnd > probeBlockStart + int64_t(probeBlock.size())) {
-        size_t size = static_cast<size_t>(std::min<int64_t>(kProbeBlock, fileLength - position));
-        probeBlock.resize(size);
-        probeBlock.resize(document->source().readAt(uint64_t(position), probeBlock.data(), size));
-        probeBlockStart = position;
-    }
-    begin = probeBlock.data() + (position - probeBlockStart);
-    end = probeBlock.data() + probeBlock.size();
-    end = std::min(end, begin + std::max<int64_t>(0, wantedEnd - position));
-    begin = std::min(begin, end);
-}
-
-bool XrefTable::isObjectStart(size_t index)
-{
-    ObjectStart& start = objectStarts[index];
-    if (start.state == StartState::Unknown) {
-        // "n g obj" within the first bytes there; a few tokens of a small
-        // window, so that no token can run on through the file.
-        const uint8_t* begin;
-        const uint8_t* end;
-        probeBytes(start.position, begin, end);
-        HeaderProbe plain = probePlainHeader(begin, end, start.number);
-        bool real = plain == HeaderProbe::Found;
-        // Only what the probe cannot tell costs the lexer's tokens.
-        if (plain == HeaderProbe::Unsure) {
-            ByteSliceStream* window = new ByteSliceStream(begin, end);
-            PdfObject number, generation, keyword;
-            PdfParser::readToken(*window, number);
-            PdfParser::readToken(*window, generation);
-            PdfParser::readToken(*window, keyword);
-            window->release();
-            real = number.kind == PdfObjectKind::Integer && number.value.integer == start.number &&
-                   generation.kind == PdfObjectKind::Integer &&
-                   generation.value.integer <= kLargestGeneration &&
-                   PdfObject::isKeyword(keyword, "obj");
-        }
-        start.state = real ? StartState::Real : StartState::Wrong;
-    }
-    return start.state == StartState::Real;
-}
-
-int64_t XrefTable::objectEnd(int64_t position)
-{
-    if (!objectStartsGathered) {
-        gatherObjectStarts();
-    }
-    // Objects are mostly read in file order: the start after the one asked
-    // before is mostly the start after this one too.
-    size_t first = lastStartAfter;
-    if (!(first < objectStarts.size() && position < objectStarts[first].position &&
-          (first == 0 || objectStarts[first - 1].position <= position))) {
-        auto after = std::upper_bound(
-            objectStarts.begin(), objectStarts.end(), position,
-            [](int64_t p, const ObjectStart& start) { return p < start.position; });
-        first = static_cast<size_t>(after - objectStarts.begin());
-    }
-    lastStartAfter = first + 1;
-    size_t i = first;
-    while (i < objectStarts.size() && !isObjectStart(i)) {
-        i = startSkips[i];
-    }
-    for (size_t k = first; k < i;) {
-        size_t next = startSkips[k];
-        startSkips[k] = i;
-        k = next;
-    }
-    return i < objectStarts.size() ? objectStarts[i].position : int64_t(fileLength);
 }
 
 FileWindowStream* XrefTable::openObjectWindow(int64_t offset)
