@@ -77,6 +77,12 @@ private:
     bool mayUse(std::string_view body) const;
     // SecondInputEdits_uses.cpp
     void findUses(int32_t n, const uint8_t* text, size_t from, size_t end);
+    // One dictionary or array open around findUses' scan, and what the scan
+    // does when one closes and with a value inside one.
+    struct UseFrame;
+    void closeUseFrame(int32_t n, const uint8_t* text, std::vector<UseFrame>& stack);
+    void noteUseValue(int32_t n, const uint8_t* text, std::vector<UseFrame>& stack,
+                      const ObjectTextScanner::Value& value);
     void renameDestination(int32_t n, const uint8_t* text, const ObjectTextScanner::Value& use);
     void renameFonts(int32_t n, const uint8_t* text, const ObjectTextScanner::Value& appearance);
     bool renamedToken(const StringTokens::NameLookup& lookup, const uint8_t* text,

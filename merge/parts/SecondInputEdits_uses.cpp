@@ -38,8 +38,10 @@ enum class ArrayUse
     Classes, // an element's class names (with revision numbers)
 };
 
+} // namespace
+
 // One dictionary or array open around the scan.
-struct Frame
+struct SecondInputEdits::UseFrame
 {
     bool dictionary = false;
     bool expectKey = true; // in a dictionary: the next token is a key
@@ -57,39 +59,92 @@ struct Frame
     ArrayUse use = ArrayUse::None; // of an array
 };
 
-bool keyIs(const uint8_t* text, const Frame& frame, const char* key)
+namespace {
+// Whether the key of the frame's entry under way is key.
+template <typename Frame> bool keyIs(const uint8_t* text, const Frame& frame, const char* key)
 {
     return tokenIs(text, frame.key, key);
 }
 } // namespace
 
+// A dictionary or array closed: its parent dictionary's entry is complete.
+void SecondInputEdits::closeUseFrame(int32_t n, const uint8_t* text, std::vector<UseFrame>& stack)
+{
+    UseFrame& frame = stack.back();
+    if (frame.dictionary && frame.goTo && frame.haveD) {
+        if (frame.d.isReference) {
+            indirectNames.push_back(frame.d.reference.number);
+        } else {
+            renameDestination(n, text, frame.d);
+        }
+    }
+    if (frame.dictionary && frame.haveRole && frame.haveParent && !frame.notElement) {
+        TextEdit edit;
+        if (!frame.inNamespace && renamedToken(roles, text, frame.role, edit)) {
+            add(n, edit);
+        }
+        for (const TextEdit& made : frame.elementEdits) {
+            add(n, made);
+        }
+    }
+    stack.pop_back();
+    if (!stack.empty()) {
+        stack.back().expectKey = true;
+    }
+}
+
+// A simple value inside the innermost open dictionary or array.
+void SecondInputEdits::noteUseValue(int32_t n, const uint8_t* text, std::vector<UseFrame>& stack,
+                                    const Value& value)
+{
+    UseFrame* top = &stack.back();
+    TextEdit edit;
+    if (!top->dictionary) {
+        if (top->use == ArrayUse::Headers && renamedToken(ids, text, value, edit)) {
+            add(n, edit);
+        } else if (top->use == ArrayUse::Classes && stack.size() >= 2 &&
+                   renamedToken(classes, text, value, edit)) {
+            stack[stack.size() - 2].elementEdits.push_back(edit);
+        }
+        return;
+    }
+    top->expectKey = true;
+    if (keyIs(text, *top, "/Dest")) {
+        if (value.isReference) {
+            indirectNames.push_back(value.reference.number);
+        } else {
+            renameDestination(n, text, value);
+        }
+    } else if (keyIs(text, *top, "/D")) {
+        top->haveD = true;
+        top->d = value;
+    } else if (keyIs(text, *top, "/S")) {
+        Token type{value.kind, value.begin, value.end};
+        top->goTo = value.kind == TokenKind::Name && tokenIs(text, type, "/GoTo");
+        top->haveRole = value.kind == TokenKind::Name;
+        top->role = value;
+    } else if (keyIs(text, *top, "/DA") && value.kind == TokenKind::String) {
+        renameFonts(n, text, value);
+    } else if (keyIs(text, *top, "/StructParents") || keyIs(text, *top, "/StructParent")) {
+        editStructParent(n, text, top->key.begin, value);
+    } else if (keyIs(text, *top, "/P")) {
+        top->haveParent = value.isReference;
+    } else if (keyIs(text, *top, "/Type")) {
+        Token type{value.kind, value.begin, value.end};
+        top->notElement = top->notElement || !tokenIs(text, type, "/StructElem");
+    } else if (keyIs(text, *top, "/Subtype")) {
+        top->notElement = true;
+    } else if (keyIs(text, *top, "/NS")) {
+        top->inNamespace = true;
+    } else if ((keyIs(text, *top, "/C") && renamedToken(classes, text, value, edit)) ||
+               (keyIs(text, *top, "/ID") && renamedToken(ids, text, value, edit))) {
+        top->elementEdits.push_back(edit);
+    }
+}
+
 void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, size_t end)
 {
-    std::vector<Frame> stack;
-    // A dictionary or array closed: its parent dictionary's entry is complete.
-    auto closeFrame = [&]() {
-        Frame& frame = stack.back();
-        if (frame.dictionary && frame.goTo && frame.haveD) {
-            if (frame.d.isReference) {
-                indirectNames.push_back(frame.d.reference.number);
-            } else {
-                renameDestination(n, text, frame.d);
-            }
-        }
-        if (frame.dictionary && frame.haveRole && frame.haveParent && !frame.notElement) {
-            TextEdit edit;
-            if (!frame.inNamespace && renamedToken(roles, text, frame.role, edit)) {
-                add(n, edit);
-            }
-            for (const TextEdit& made : frame.elementEdits) {
-                add(n, made);
-            }
-        }
-        stack.pop_back();
-        if (!stack.empty()) {
-            stack.back().expectKey = true;
-        }
-    };
+    std::vector<UseFrame> stack;
     size_t pos = from;
     Token token;
     for (;;) {
@@ -97,10 +152,10 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
         if (!nextToken(text, end, pos, token, true)) {
             return;
         }
-        Frame* top = stack.empty() ? nullptr : &stack.back();
+        UseFrame* top = stack.empty() ? nullptr : &stack.back();
         if (top != nullptr && top->dictionary && top->expectKey) {
             if (token.kind == TokenKind::DictClose) {
-                closeFrame();
+                closeUseFrame(n, text, stack);
             } else if (token.kind == TokenKind::Name) {
                 top->key = token;
                 top->expectKey = false;
@@ -111,7 +166,7 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
             if (stack.size() >= MaxScanDepth) {
                 return;
             }
-            Frame frame;
+            UseFrame frame;
             frame.dictionary = token.kind == TokenKind::DictOpen;
             if (!frame.dictionary && top != nullptr && top->dictionary) {
                 frame.use = keyIs(text, *top, "/Headers") ? ArrayUse::Headers
@@ -123,7 +178,7 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
         }
         if (token.kind == TokenKind::DictClose || token.kind == TokenKind::ArrayClose) {
             if (top != nullptr) {
-                closeFrame();
+                closeUseFrame(n, text, stack);
             }
             continue;
         }
@@ -133,50 +188,8 @@ void SecondInputEdits::findUses(int32_t n, const uint8_t* text, size_t from, siz
         if (!nextValue(text, end, pos, value)) {
             return;
         }
-        if (top == nullptr) {
-            continue;
-        }
-        TextEdit edit;
-        if (!top->dictionary) {
-            if (top->use == ArrayUse::Headers && renamedToken(ids, text, value, edit)) {
-                add(n, edit);
-            } else if (top->use == ArrayUse::Classes && stack.size() >= 2 &&
-                       renamedToken(classes, text, value, edit)) {
-                stack[stack.size() - 2].elementEdits.push_back(edit);
-            }
-            continue;
-        }
-        top->expectKey = true;
-        if (keyIs(text, *top, "/Dest")) {
-            if (value.isReference) {
-                indirectNames.push_back(value.reference.number);
-            } else {
-                renameDestination(n, text, value);
-            }
-        } else if (keyIs(text, *top, "/D")) {
-            top->haveD = true;
-            top->d = value;
-        } else if (keyIs(text, *top, "/S")) {
-            Token type{value.kind, value.begin, value.end};
-            top->goTo = value.kind == TokenKind::Name && tokenIs(text, type, "/GoTo");
-            top->haveRole = value.kind == TokenKind::Name;
-            top->role = value;
-        } else if (keyIs(text, *top, "/DA") && value.kind == TokenKind::String) {
-            renameFonts(n, text, value);
-        } else if (keyIs(text, *top, "/StructParents") || keyIs(text, *top, "/StructParent")) {
-            editStructParent(n, text, top->key.begin, value);
-        } else if (keyIs(text, *top, "/P")) {
-            top->haveParent = value.isReference;
-        } else if (keyIs(text, *top, "/Type")) {
-            Token type{value.kind, value.begin, value.end};
-            top->notElement = top->notElement || !tokenIs(text, type, "/StructElem");
-        } else if (keyIs(text, *top, "/Subtype")) {
-            top->notElement = true;
-        } else if (keyIs(text, *top, "/NS")) {
-            top->inNamespace = true;
-        } else if ((keyIs(text, *top, "/C") && renamedToken(classes, text, value, edit)) ||
-                   (keyIs(text, *top, "/ID") && renamedToken(ids, text, value, edit))) {
-            top->elementEdits.push_back(edit);
+        if (top != nullptr) {
+            noteUseValue(n, text, stack, value);
         }
     }
 }
