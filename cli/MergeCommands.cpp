@@ -9,7 +9,7 @@
 const char* const kMergeUsage =
     "usage: corvex [OPTIONS] -o OUTPUT INPUT [PAGES] [INPUT [PAGES]]...\n"
     "       corvex [--quiet] [--password=PW] [--compact] FIRST SECOND OUTPUT\n"
-    "       corvex [--quiet] [--password=PW] [--compact] --append INPUT TARGET\n";
+    "       corvex [--quiet] [--password=PW] [--compact] --append [--rewrite] INPUT TARGET\n";
 
 const char* const kMergeHelp =
     "  -o OUTPUT INPUT [PAGES] [INPUT [PAGES]]...\n"
@@ -33,7 +33,12 @@ const char* const kMergeHelp =
     "  FIRST SECOND OUTPUT     write OUTPUT with the pages of FIRST followed by those of\n"
     "                          SECOND; OUTPUT may also be given as -oOUTPUT\n"
     "  --append INPUT TARGET   append the pages of INPUT to TARGET in place; a TARGET\n"
-    "                          that does not exist becomes a copy of INPUT\n"
+    "                          that does not exist becomes a copy of INPUT. TARGET's bytes\n"
+    "                          stay as they are and the join follows them as an update\n"
+    "                          (its signatures stay valid), unless TARGET is encrypted or\n"
+    "                          needs its cross-reference data repaired, or --compact asks\n"
+    "                          for a compact file: then it is rewritten whole\n"
+    "  --rewrite               with --append: TARGET rewritten whole, never updated\n"
     "  --quiet                 no progress or success text (problems are still printed)\n"
     "  --password=PW           the password of encrypted inputs (owner or user password);\n"
     "                          without it only those that open without one are joined, and\n"
@@ -53,7 +58,7 @@ const char* const kMergeHelp =
 bool isMergeCommand(const Arguments& args)
 {
     for (const std::string& arg : args) {
-        if (arg == "--quiet" || arg == "--append" || arg == "--compact" ||
+        if (arg == "--quiet" || arg == "--append" || arg == "--compact" || arg == "--rewrite" ||
             isPasswordOption(arg) || isJoinOption(arg)) {
             continue;
         }
@@ -72,6 +77,7 @@ int runMergeCommand(const Arguments& args)
     bool quiet = false;
     bool append = false;
     bool compact = false;
+    bool rewrite = false;
     std::string password;
     Arguments paths;
     for (const std::string& arg : args) {
@@ -81,6 +87,8 @@ int runMergeCommand(const Arguments& args)
             append = true;
         } else if (arg == "--compact") {
             compact = true;
+        } else if (arg == "--rewrite") {
+            rewrite = true;
         } else if (isPasswordOption(arg)) {
             password = arg.substr(kPasswordOptionLength);
         } else if (isJoinOption(arg)) {
@@ -88,6 +96,9 @@ int runMergeCommand(const Arguments& args)
         } else {
             paths.push_back(arg);
         }
+    }
+    if (rewrite && !append) {
+        return usageError("--rewrite goes with --append");
     }
     if (append && paths.size() != 2) {
         return usageError("--append takes INPUT and TARGET");
@@ -103,6 +114,7 @@ int runMergeCommand(const Arguments& args)
     runner.setQuiet(quiet);
     runner.setPassword(password);
     runner.setCompact(compact);
+    runner.setRewrite(rewrite);
     std::string result = append ? runner.getCorvexToFile(paths[0], paths[1])
                                 : runner.getCorvexFile(paths[0], paths[1], paths[2]);
     std::fflush(stdout);

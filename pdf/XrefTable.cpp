@@ -60,6 +60,7 @@ void XrefTable::load(FileWindowStream* documentWindow, const std::string& passwo
     // chain forever; the chain ends there, and the table is damaged.
     std::set<int64_t> sectionsRead;
     int64_t offset = findStartXref();
+    newestOffset = offset;
     for (;;) {
         sectionsRead.insert(offset);
         int64_t prevOffset = 0;
@@ -117,8 +118,7 @@ void XrefTable::setWrittenEntry(int32_t num, int64_t offset, int32_t gen, bool i
     entryTable[num] = XrefEntry{offset, gen, inUse ? XrefEntryKind::InUse : XrefEntryKind::Free};
     // The new start comes after every start gathered, so the order holds.
     if (inUse && objectStartsGathered && offset >= 0) {
-        objectStarts.push_back({offset, num, StartState::Unknown});
-        startSkips.push_back(startSkips.size() + 1);
+        objectStarts.push_back({headerOffset + offset, num, StartState::Unknown});
     }
 }
 
@@ -128,6 +128,15 @@ void XrefTable::setWrittenMember(int32_t num, int32_t stream, uint32_t index)
         entryTable.resize(size_t(num) + 1);
     }
     entryTable[num] = XrefEntry{stream, static_cast<int32_t>(index), XrefEntryKind::Compressed};
+}
+
+bool XrefTable::reserveNumbers(int64_t size)
+{
+    if (size < 0 || size > maxTableSize) {
+        return false;
+    }
+    growTable(size);
+    return true;
 }
 
 void XrefTable::writtenUpTo(uint64_t length)
@@ -144,24 +153,16 @@ std::string XrefTable::findDamage()
     if (!objectStartsGathered) {
         gatherObjectStarts();
     }
-    // An entry that gives the offset of another object's header is a
-    // writer's slip over a number nothing uses (some hybrid files list their
-    // cross-reference stream so), not a table gone wrong.
     for (size_t i = 0; i < objectStarts.size(); ++i) {
-        if (objectStarts[i].position == headerOffset || isObjectStart(i)) {
-            continue;
-        }
-        bool atAnotherHeader = false;
-        for (size_t k = i; k > 0 && objectStarts[k - 1].position == objectStarts[i].position; --k) {
-            atAnotherHeader = atAnotherHeader || isObjectStart(k - 1);
-        }
-        for (size_t k = i + 1; k < objectStarts.size() && objectStarts[k].position == objectStarts[i].position; ++k) {
-            atAnotherHeader = atAnotherHeader || isObjectStart(k);
-        }
-        if (!atAnotherHeader) {
+        if (!startHoldsUp(i)) {
             return formatMessage(PdfMessages::EntryMisplaced, objectStarts[i].number);
         }
     }
+    return damageOutsideObjects();
+}
+
+std::string XrefTable::damageOutsideObjects()
+{
     // gatherObjectStarts leaves out the offsets outside the file.
     for (size_t n = 1; n < entryTable.size(); ++n) {
         const XrefEntry& entry = entryTable[n];
@@ -175,6 +176,54 @@ std::string XrefTable::findDamage()
         return PdfMessages::CatalogUnreadable;
     }
     return std::string();
+}
+
+std::string XrefTable::findDamageOf(const std::vector<int32_t>& numbers)
+{
+    if (prevChainLoops) {
+        return PdfMessages::PrevChainLoops;
+    }
+    if (!objectStartsGathered) {
+        gatherObjectStarts();
+    }
+    for (int32_t n : numbers) {
+        if (n <= 0 || size_t(n) >= entryTable.size() ||
+            entryTable[n].kind != XrefEntryKind::InUse) {
+            continue;
+        }
+        int64_t position = headerOffset + entryTable[n].offset;
+        auto at = std::lower_bound(
+            objectStarts.begin(), objectStarts.end(), position,
+            [](const ObjectStart& start, int64_t p) { return start.position < p; });
+        for (; at != objectStarts.end() && at->position == position; ++at) {
+            if (at->number == n && !startHoldsUp(static_cast<size_t>(at - objectStarts.begin()))) {
+                return formatMessage(PdfMessages::EntryMisplaced, n);
+            }
+        }
+    }
+    return damageOutsideObjects();
+}
+
+// An entry that gives the offset of another object's header is a writer's
+// slip over a number nothing uses (some hybrid files list their
+// cross-reference stream so), not a table gone wrong.
+bool XrefTable::startHoldsUp(size_t i)
+{
+    if (objectStarts[i].position == headerOffset || isObjectStart(i)) {
+        return true;
+    }
+    int64_t position = objectStarts[i].position;
+    for (size_t k = i; k > 0 && objectStarts[k - 1].position == position; --k) {
+        if (isObjectStart(k - 1)) {
+            return true;
+        }
+    }
+    for (size_t k = i + 1; k < objectStarts.size() && objectStarts[k].position == position; ++k) {
+        if (isObjectStart(k)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool XrefTable::catalogHoldsUp(int32_t num, int32_t gen, bool pagesNeeded)

@@ -41,6 +41,15 @@ struct XrefEntry
     XrefEntryKind kind = XrefEntryKind::Free;
 };
 
+// The kind of a cross-reference section: a classic table, a cross-reference
+// stream, or a table whose trailer names a stream of more entries (XRefStm).
+enum class XrefSectionKind
+{
+    Table,
+    Stream,
+    Hybrid,
+};
+
 class XrefTable
 {
 public:
@@ -77,6 +86,39 @@ public:
     // (offset 0, a common writer's slip for an unused number, is let pass),
     // or a catalog or page tree root that cannot be fetched.
     std::string findDamage();
+
+    // findDamage for the objects a reader of a few of them needs: a Prev
+    // chain that loops, an in-use entry outside the file, the catalog and its
+    // page tree root, and the headers of the objects numbers names (the
+    // others' are not looked at, so that no pass is made over the file).
+    std::string findDamageOf(const std::vector<int32_t>& numbers);
+
+    // Grows the table to size entries (free where no section defines them);
+    // false, growing nothing, for a size beyond what the file could justify.
+    bool reserveNumbers(int64_t size);
+
+    // The newest section (the one "startxref" names), which an update
+    // appended to the file goes on from: its kind and offset (relative to
+    // headerOffset, as the file's offsets are).
+    XrefSectionKind newestSectionKind() const { return newestKind; }
+    int64_t newestSectionOffset() const { return newestOffset; }
+    // Calls visit(position, number) for the object of each in-use entry
+    // whose offset lies in the file, in file order (absolute positions).
+    template <typename Visit> void forEachObjectStart(Visit visit)
+    {
+        if (!objectStartsGathered) {
+            gatherObjectStarts();
+        }
+        for (const ObjectStart& start : objectStarts) {
+            visit(start.position, start.number);
+        }
+    }
+
+    // Where something other than the table's objects starts, as absolute
+    // positions, in no order: each section read (and each stream a table's
+    // XRefStm names), and each older copy of an object that a newer section
+    // defines anew. No object's text runs into one.
+    const std::vector<int64_t>& otherStarts() const { return otherPositions; }
 
     // How the objects of an encrypted file are decrypted; null for a file
     // that is not encrypted.
@@ -173,6 +215,8 @@ private:
     // Reading the sections (XrefTable_sections.cpp).
     int64_t findStartXref();
     bool readSection(int64_t offset, int64_t& prevOffset);
+    // An older section's in-use entry for an object a newer one defines.
+    void noteOlderCopy(XrefEntryKind kind, int64_t offset);
     bool readTableSection(PdfParser& parser, int64_t& prevOffset);
     int64_t plainTableStart(int64_t offset);
     bool readPlainTableSection(int64_t position, int64_t& prevOffset);
@@ -211,8 +255,13 @@ private:
     FileWindowStream* openExactWindow(int64_t position, int64_t length);
     void gatherObjectStarts();
     bool isObjectStart(size_t index);
+    // Whether an object start of objectStarts at index, or one at its
+    // position, holds its object's header (see findDamage).
+    bool startHoldsUp(size_t index);
+    // The damage findDamage looks for beyond the object headers.
+    std::string damageOutsideObjects();
     // The bytes at position that tell whether an object starts there.
-    void probeBytes(int64_t position, const uint8_t*& begin, const uint8_t*& end);
+    void probeBytes(size_t index, const uint8_t*& begin, const uint8_t*& end);
     // Whether the work repeated on object streams has used up its bound.
     bool objectStreamDecodingSpent() const;
     // Counts parsing so many bytes of a stream decoded earlier, which costs
@@ -241,6 +290,10 @@ private:
     size_t objectStreamBytesDecoding = 0;
 
     bool prevChainLoops = false;
+    XrefSectionKind newestKind = XrefSectionKind::Table;
+    int64_t newestOffset = 0;
+    std::vector<int64_t> otherPositions;
+    int sectionsRead = 0;
     uint64_t fileLength = 0;  // bytes in the whole file, header junk included
     int64_t maxTableSize = 0; // most entries the file could justify
     // Objects whose fetch is under way and object streams being decoded: a
@@ -273,8 +326,12 @@ private:
     std::vector<ObjectStart> objectStarts;
     std::vector<uint8_t> probeBlock;
     int64_t probeBlockStart = -1;
-    // For a start found wrong: where to look on (shortened as walks are taken).
+    // For a start found wrong: where to look on (shortened as walks are
+    // taken); made only once a start is found wrong, the next start being
+    // the one to look at until then.
     std::vector<size_t> startSkips;
+    size_t nextStart(size_t index) const;
+    void skipTo(size_t index, size_t next);
     // Where objectEnd looks first: the start after the last one it found.
     size_t lastStartAfter = 0;
 };

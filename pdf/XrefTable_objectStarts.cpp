@@ -19,6 +19,8 @@ namespace {
 // and the block read ahead for such probes.
 constexpr int64_t kObjectHeaderProbe = 64;
 constexpr int64_t kProbeBlock = 64 * 1024;
+// Starts a block read for a probe reaches ahead of the one probed.
+constexpr size_t kProbedAhead = 64;
 
 // Digits in a probe: more than this may pass the range of the lexer's
 // integers, which the probe leaves to the lexer.
@@ -109,22 +111,29 @@ void XrefTable::gatherObjectStarts()
             objectStarts.push_back({position, static_cast<int32_t>(n), StartState::Unknown});
         }
     }
-    std::sort(objectStarts.begin(), objectStarts.end(),
-              [](const ObjectStart& a, const ObjectStart& b) { return a.position < b.position; });
-    startSkips.resize(objectStarts.size());
-    for (size_t i = 0; i < startSkips.size(); ++i) {
-        startSkips[i] = i + 1;
+    auto byPosition = [](const ObjectStart& a, const ObjectStart& b) {
+        return a.position < b.position;
+    };
+    // Most tables list their objects in file order.
+    if (!std::is_sorted(objectStarts.begin(), objectStarts.end(), byPosition)) {
+        std::sort(objectStarts.begin(), objectStarts.end(), byPosition);
     }
 }
 
-void XrefTable::probeBytes(int64_t position, const uint8_t*& begin, const uint8_t*& end)
+void XrefTable::probeBytes(size_t index, const uint8_t*& begin, const uint8_t*& end)
 {
     // The starts are probed mostly in file order: a block read ahead serves
-    // many of them, where a window of their own would cost a read each.
+    // many of them, where a window of their own would cost a read each. It
+    // reaches the next few starts only: a start probed alone (an object read
+    // by itself) costs its own bytes.
+    int64_t position = objectStarts[index].position;
     int64_t wantedEnd = std::min<int64_t>(position + kObjectHeaderProbe, fileLength);
     if (probeBlockStart < 0 || position < probeBlockStart ||
         wantedEnd > probeBlockStart + int64_t(probeBlock.size())) {
-        size_t size = static_cast<size_t>(std::min<int64_t>(kProbeBlock, fileLength - position));
+        size_t ahead = std::min(index + kProbedAhead, objectStarts.size() - 1);
+        int64_t blockEnd = std::max(objectStarts[ahead].position + kObjectHeaderProbe, wantedEnd);
+        size_t size = static_cast<size_t>(
+            std::min<int64_t>(std::min(kProbeBlock, blockEnd - position), fileLength - position));
         probeBlock.resize(size);
         probeBlock.resize(document->source().readAt(uint64_t(position), probeBlock.data(), size));
         probeBlockStart = position;
@@ -143,7 +152,7 @@ bool XrefTable::isObjectStart(size_t index)
         // window, so that no token can run on through the file.
         const uint8_t* begin;
         const uint8_t* end;
-        probeBytes(start.position, begin, end);
+        probeBytes(index, begin, end);
         HeaderProbe plain = probePlainHeader(begin, end, start.number);
         bool real = plain == HeaderProbe::Found;
         // Only what the probe cannot tell costs the lexer's tokens.
@@ -164,6 +173,23 @@ bool XrefTable::isObjectStart(size_t index)
     return start.state == StartState::Real;
 }
 
+size_t XrefTable::nextStart(size_t index) const
+{
+    return index < startSkips.size() ? startSkips[index] : index + 1;
+}
+
+void XrefTable::skipTo(size_t index, size_t next)
+{
+    if (index >= startSkips.size()) {
+        size_t known = startSkips.size();
+        startSkips.resize(objectStarts.size());
+        for (size_t k = known; k < startSkips.size(); ++k) {
+            startSkips[k] = k + 1;
+        }
+    }
+    startSkips[index] = next;
+}
+
 int64_t XrefTable::objectEnd(int64_t position)
 {
     if (!objectStartsGathered) {
@@ -182,11 +208,11 @@ int64_t XrefTable::objectEnd(int64_t position)
     lastStartAfter = first + 1;
     size_t i = first;
     while (i < objectStarts.size() && !isObjectStart(i)) {
-        i = startSkips[i];
+        i = nextStart(i);
     }
     for (size_t k = first; k < i;) {
-        size_t next = startSkips[k];
-        startSkips[k] = i;
+        size_t next = nextStart(k);
+        skipTo(k, i);
         k = next;
     }
     return i < objectStarts.size() ? objectStarts[i].position : int64_t(fileLength);

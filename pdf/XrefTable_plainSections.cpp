@@ -204,5 +204,7 @@ void XrefTable::recordTableEntry(int64_t n, int64_t offset, int64_t generation, 
         if (kind == XrefEntryKind::Free) {
             freeInSection.push_back(static_cast<int32_t>(n));
         }
+    } else {
+        noteOlderCopy(kind, offset);
     }
 }

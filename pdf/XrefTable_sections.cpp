@@ -156,8 +156,17 @@ int64_t XrefTable::findStartXref()
     return value;
 }
 
+void XrefTable::noteOlderCopy(XrefEntryKind kind, int64_t offset)
+{
+    if (kind == XrefEntryKind::InUse && offset > 0 && offset < int64_t(fileLength)) {
+        otherPositions.push_back(int64_t(headerOffset) + offset);
+    }
+}
+
 bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
 {
+    bool newest = sectionsRead++ == 0;
+    otherPositions.push_back(int64_t(headerOffset) + offset);
     int64_t subsections = plainTableStart(offset);
     if (subsections >= 0) {
         return readPlainTableSection(subsections, prevOffset);
@@ -167,6 +176,9 @@ bool XrefTable::readSection(int64_t offset, int64_t& prevOffset)
     parser.getObject(first);
     if (PdfObject::isKeyword(first, "xref")) {
         return readTableSection(parser, prevOffset);
+    }
+    if (newest) {
+        newestKind = XrefSectionKind::Stream;
     }
     if (first.kind != PdfObjectKind::Integer) {
         throw CPdfException(PdfMessages::CantParseXref);
@@ -246,6 +258,10 @@ bool XrefTable::readSectionTrailer(PdfParser& parser, const std::vector<int32_t>
     PdfObject hybridOffset;
     dictionary.lookupRaw("XRefStm", hybridOffset);
     if (hybridOffset.kind == PdfObjectKind::Integer) {
+        if (sectionsRead == 1) {
+            newestKind = XrefSectionKind::Hybrid;
+        }
+        otherPositions.push_back(int64_t(headerOffset) + hybridOffset.value.integer);
         readHybridStream(hybridOffset.value.integer, freeInSection);
     }
 
@@ -419,6 +435,9 @@ void XrefTable::readStreamSubsection(PdfStream& data, const int32_t widths[3], i
         growTable(n + 1);
         XrefEntry& entry = entryTable[static_cast<size_t>(n)];
         if (entry.offset != -1) {
+            if (type == static_cast<uint64_t>(XrefEntryKind::InUse)) {
+                noteOlderCopy(XrefEntryKind::InUse, static_cast<int64_t>(field2));
+            }
             continue;
         }
         // The entry types of the file are the numbers of XrefEntryKind.

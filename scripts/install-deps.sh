@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12 as root, every package the build and the tests use:
 # the native toolchain, zlib and nettle (the reader's cryptography), the peer
-# PDF tools the tests judge our output with, clang with its fuzzer runtime
+# PDF tools the tests judge our output with (and NSS's certutil, which makes
+# the certificate the signed targets are signed with), clang with its fuzzer runtime
 # (and python3 for the fuzzers' seeds), and the mingw-w64 cross compiler with
 # Wine for the component (Wine's CNG takes its ciphers from GnuTLS, which
 # Wine only recommends); dpkg-dev and man-db for the Debian package's test.
@@ -9,7 +10,7 @@
 set -euo pipefail
 
 native=(g++ cmake make zlib1g-dev nettle-dev libgtest-dev libgmock-dev qpdf mupdf-tools
-        poppler-utils clang libclang-rt-14-dev python3 dpkg-dev man-db)
+        poppler-utils libnss3-tools clang libclang-rt-14-dev python3 dpkg-dev man-db)
 windows=(g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev libwine-dev:i386 wine wine32:i386
          xvfb x11-apps imagemagick fonts-wine g++-mingw-w64-x86-64 wine64 libgnutls30)
 

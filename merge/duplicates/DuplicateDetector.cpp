@@ -1,8 +1,11 @@
+#include <cstdio>
+#include <cstdlib>
 // DuplicateDetector: the fingerprints of the written objects, and the run
 // over the second input that marks its duplicates.
 #include "duplicates/DuplicateDetector.h"
 
 #include "duplicates/SecondInputWatcher.h"
+#include "duplicates/TargetObjects.h"
 #include "io/MergeInput.h"
 #include "io/Renumbering.h"
 
@@ -40,8 +43,20 @@ void DuplicateDetector::addFingerprint(int32_t number, const ObjectText& text)
                      number);
 }
 
-void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t generation)
+void DuplicateDetector::compareTarget(TargetObjects& objects)
 {
+    target = &objects;
+    writtenBodyLengths.setOthers([&objects](uint64_t length, int32_t generation) {
+        return objects.mayHold(length, generation);
+    });
+}
+
+void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t generation,
+                                               bool stream)
+{
+    if (target != nullptr) {
+        addTargetFingerprints(bodyLength, generation, stream);
+    }
     auto pending = pendingFingerprints.find(BodyLengths::key(bodyLength, generation));
     if (pending == pendingFingerprints.end()) {
         return;
@@ -55,6 +70,25 @@ void DuplicateDetector::addPendingFingerprints(uint64_t bodyLength, int32_t gene
     for (int32_t n : numbers) {
         if (revoked.count(n) == 0 &&
             first->readObjectText(n, text, nullptr, StreamData::MayStayInFile)) {
+            addFingerprint(n, text);
+        }
+    }
+}
+
+// The target's objects that may have this body length, read now, each of
+// them once: its fingerprint is then taken whatever its length, so that it
+// is found by the candidates of its own. Those the update writes again
+// (revoked) and object streams stand for nothing.
+void DuplicateDetector::addTargetFingerprints(uint64_t bodyLength, int32_t generation, bool stream)
+{
+    std::vector<int32_t> numbers;
+    target->takeCandidates(bodyLength, generation, stream, numbers);
+    if (getenv("CANDIDATES")) { fprintf(stderr, "L=%llu: %zu:", (unsigned long long)bodyLength, numbers.size()); for (size_t i = 0; i < numbers.size() && i < 5; ++i) fprintf(stderr, " %d", numbers[i]); fprintf(stderr, "\n"); }
+    ObjectText text;
+    for (int32_t n : numbers) {
+        if (revoked.count(n) == 0 &&
+            first->readObjectText(n, text, nullptr, StreamData::MayStayInFile) &&
+            !text.isObjectStream()) {
             addFingerprint(n, text);
         }
     }

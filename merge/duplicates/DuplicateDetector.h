@@ -29,6 +29,7 @@
 
 class JobConsole;
 class MergeInput;
+class TargetObjects;
 class Renumbering;
 class SecondInputWatcher;
 
@@ -49,8 +50,14 @@ public:
     // are read again from here from now on (the list's output so far).
     void readWrittenFrom(MergeInput& written) { first = &written; }
     // Object number n, recorded before, is written again changed by a later
-    // file's join: it stands for no second-input object any more.
+    // file's join: it stands for no second-input object any more. Also for
+    // an update's target objects that the update writes again.
     void revoke(int32_t number) { revoked.insert(number); }
+
+    // An update: the first input is its target, whose objects stand written
+    // without having been recorded; they are compared as objects lends them
+    // (TargetObjects), read when a candidate of their length comes.
+    void compareTarget(TargetObjects& objects);
 
     // Compares every object of second with the objects written and marks in
     // numbering each one that stands replaced, with the object that stands for
@@ -87,6 +94,7 @@ private:
         bool annotParent = false; // holds "Annot": its references are reached from an annotation
         bool unmatchable = false; // read without its stream data (ObjectText::bodySkipped)
         bool rewritten = false;   // copied changed by a join: nothing may stand for it
+        bool stream = false;
     };
     struct SummaryReference
     {
@@ -112,7 +120,10 @@ private:
     };
 
     void addFingerprint(int32_t number, const ObjectText& text);
-    void addPendingFingerprints(uint64_t bodyLength, int32_t generation);
+    // Fingerprints of the written objects of this body length not taken
+    // yet; stream: the candidate compared is a stream.
+    void addPendingFingerprints(uint64_t bodyLength, int32_t generation, bool stream);
+    void addTargetFingerprints(uint64_t bodyLength, int32_t generation, bool stream);
 
     // DuplicateDetector_summaries.cpp
     void summariseSecondInput(MergeInput& second, JobConsole& console);
@@ -128,6 +139,7 @@ private:
     void releaseExaminations();
 
     MergeInput* first;
+    TargetObjects* target = nullptr;
     FingerprintTable fingerprints;
     std::unordered_set<int32_t> revoked;
     // Body lengths (and generations) of the objects that may stand for

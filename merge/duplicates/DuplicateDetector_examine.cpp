@@ -111,7 +111,7 @@ bool DuplicateDetector::tryReplace(int32_t start, bool startAnnotParent)
         int32_t target = 0;
         if (!summary.unmatchable &&
             mappedFingerprint(summary, fingerprint, current.lowestExamined)) {
-            addPendingFingerprints(fingerprint.length, summary.generation);
+            addPendingFingerprints(fingerprint.length, summary.generation, summary.stream);
             target = fingerprints.find(fingerprint.count, fingerprint.crc, summary.generation,
                                        fingerprint.length);
             if (target != 0 && !revoked.empty() && revoked.count(target) != 0) {

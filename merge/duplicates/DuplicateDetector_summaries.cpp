@@ -90,6 +90,7 @@ void DuplicateDetector::summarise(int32_t n, const ObjectText& text, JobConsole&
     Summary& summary = summaries[n];
     summary.readable = true;
     summary.generation = text.header.generation;
+    summary.stream = text.head.streamEnd != NotFound;
     if (text.bodySkipped) {
         summary.unmatchable = true;
         return;

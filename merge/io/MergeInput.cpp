@@ -31,6 +31,53 @@ void MergeInput::open(const std::string& path, const std::string& password)
     }
 }
 
+void MergeInput::openAsItStands(const std::string& path, const std::string& password)
+{
+    close();
+    filePath = path;
+    reader.open(path.c_str(), password, XrefRecovery::Refuse);
+    table = reader.xref;
+}
+
+int64_t MergeInput::trailerSize() const
+{
+    PdfObject size;
+    if (table->trailer.kind == PdfObjectKind::Dictionary) {
+        table->trailer.value.dictionary->lookupRaw("Size", size);
+    }
+    return size.kind == PdfObjectKind::Integer ? size.value.integer : -1;
+}
+
+bool MergeInput::firstIdentifier(std::string& bytes) const
+{
+    PdfObject id;
+    if (table->trailer.kind == PdfObjectKind::Dictionary) {
+        table->trailer.value.dictionary->lookupRaw("ID", id);
+    }
+    if (id.kind != PdfObjectKind::Array || id.value.array->size() < 1) {
+        return false;
+    }
+    const PdfObject& first = id.value.array->at(0);
+    if (first.kind != PdfObjectKind::String) {
+        return false;
+    }
+    bytes = first.text();
+    return true;
+}
+
+int32_t MergeInput::compressedLength(int32_t n)
+{
+    int32_t length = -1;
+    try {
+        if (table->compressedObjectBytes(n, 0, length) == nullptr) {
+            return -1;
+        }
+    } catch (const CPdfException&) {
+        return -1;
+    }
+    return length;
+}
+
 void MergeInput::openWritten(const std::string& path, int32_t root, int32_t rootGeneration,
                              int32_t info, int32_t infoGeneration)
 {
@@ -87,6 +134,7 @@ void MergeInput::close()
     pagesRootNumber = 0;
     knownPageCount = -1;
     memberHeads.clear();
+    heldTexts.clear();
 }
 
 int32_t MergeInput::entryGeneration(int32_t n) const

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The outline of a document, when its catalog names one whose chain has items.
@@ -46,6 +47,36 @@ public:
     // unless password is its owner password.
     void open(const std::string& path, const std::string& password);
     void close();
+
+    // Opens the target of an update: as open, but its cross-reference is
+    // taken as the file gives it, not repaired (a table that cannot be read
+    // throws) and not checked, since that reads every object's header; the
+    // update checks the objects it reads (damageOf) and no others.
+    void openAsItStands(const std::string& path, const std::string& password);
+    // Why the objects numbers names, or the table around them (XrefTable::
+    // findDamageOf), do not hold up; empty when they do.
+    std::string damageOf(const std::vector<int32_t>& numbers)
+    {
+        return table->findDamageOf(numbers);
+    }
+    // The newest section, which an update goes on from (XrefTable).
+    XrefSectionKind newestSectionKind() const { return table->newestSectionKind(); }
+    int64_t newestSectionOffset() const { return table->newestSectionOffset(); }
+    const std::vector<int64_t>& otherStarts() const { return table->otherStarts(); }
+    // XrefTable::forEachObjectStart.
+    template <typename Visit> void forEachObjectStart(Visit visit)
+    {
+        table->forEachObjectStart(visit);
+    }
+    // The newest trailer's /Size; -1 when it is no number.
+    int64_t trailerSize() const;
+    // The first string of the newest trailer's /ID, into bytes; false when
+    // there is none.
+    bool firstIdentifier(std::string& bytes) const;
+    // Makes numbers below size part of the table (free where no section
+    // defines them), so that count() reaches them; false, changing
+    // nothing, when size is beyond what the file can hold.
+    bool reserveNumbers(int64_t size) { return table->reserveNumbers(size); }
 
     // Opens the output a list join has written so far as the first input of
     // its next file's join; the join sets its entries (setWrittenEntry) and
@@ -120,6 +151,10 @@ public:
     // encrypted stays in the file (ObjectText::dataInFile).
     bool readObjectText(int32_t n, ObjectText& text, const BodyLengths* neededBodies = nullptr,
                         StreamData streamData = StreamData::InMemory);
+    // From now on object n reads as text (a whole object text, header on)
+    // in readObjectText: a list's output so far shows the objects its joins
+    // edit as the edits so far make them, before they are written.
+    void holdText(int32_t n, std::string text) { heldTexts[n] = std::move(text); }
 
     // Shows the input through overlay from now on (until it is closed):
     // the parts found from its catalog are found again.
@@ -136,6 +171,10 @@ public:
     // head as the first found it (a join reads the second input twice).
     void keepMemberHeads();
     void forgetMemberHeads() { memberHeads.clear(); }
+
+    // The length of the value of object n, kept in an object stream; -1 when
+    // it is no such object or cannot be had.
+    int32_t compressedLength(int32_t n);
 
     // The first bytes of the file from position on (for the header).
     std::string readBytes(uint64_t position, size_t count);
@@ -191,6 +230,7 @@ private:
     int32_t pagesRootNumber = 0;
     int64_t knownPageCount = -1; // -1: read from the page tree root
     std::unique_ptr<InputOverlay> overlay;
+    std::unordered_map<int32_t, std::string> heldTexts;
     HeadCache memberHeads;
 };
 

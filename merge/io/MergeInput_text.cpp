@@ -33,6 +33,19 @@ bool MergeInput::readObjectText(int32_t n, ObjectText& text, const BodyLengths* 
     if (n <= 0 || n >= count()) {
         return false;
     }
+    if (!heldTexts.empty()) {
+        auto held = heldTexts.find(n);
+        if (held != heldTexts.end()) {
+            text.bytes = held->second;
+            if (!ObjectTextScanner::readHeader(text.data(), text.size(), text.header, true)) {
+                text.clear();
+                return false;
+            }
+            ObjectTextScanner::scanHead(text.data(), text.size(), text.header.objEnd, text.head,
+                                        true);
+            return true;
+        }
+    }
     if (overlay && (overlay->isCompact() || overlay->kindOf(n) != InputOverlay::Kind::AsInFile)) {
         return readOverlaidText(n, text, streamData);
     }

@@ -90,9 +90,10 @@ void MergeOutput::rememberEntry(int32_t n)
 
 uint64_t MergeOutput::entryOffset() const
 {
-    uint64_t offset = file.position();
+    uint64_t offset = file.position() - update.headerOffset;
     // A cross-reference stream's offsets have room for any file.
-    if (!compact && offset > LargestEntryOffset) {
+    bool stream = compact || (updating && update.kind == XrefSectionKind::Stream);
+    if (!stream && offset > LargestEntryOffset) {
         throw CPdfException(formatMessage(MergeMessages::OutputTooLarge, file.path().c_str()));
     }
     return offset;
@@ -108,6 +109,8 @@ void MergeOutput::place(int32_t n, int32_t generation)
     entry.generation = generation;
     if (compact) {
         setStreamPlace(n, ObjectStreamPlace());
+        holdObject(n);
+    } else if (updating && n < update.firstNewNumber) {
         holdObject(n);
     }
 }
@@ -164,13 +167,7 @@ void MergeOutput::writeObjectText(const ObjectText& text, size_t from)
 int32_t MergeOutput::addObjects(int32_t count)
 {
     int32_t first = static_cast<int32_t>(entries.size());
-    size_t needed = entries.size() + static_cast<size_t>(count);
-    // Grown by a quarter, not doubled: the joined parts add their objects
-    // once, to a table made to the inputs' size, and fresh memory is dear.
-    if (needed > entries.capacity()) {
-        entries.reserve(std::max(needed, entries.capacity() + entries.capacity() / 4));
-    }
-    entries.resize(needed);
+    entries.grow(static_cast<size_t>(count));
     return first;
 }
 
@@ -241,6 +238,25 @@ void MergeOutput::writeHeader(MergeInput& first, MergeInput& second)
     file.write(header);
 }
 
+PdfVersion MergeOutput::versionOf(MergeInput& input)
+{
+    return inputVersion(input);
+}
+
+std::string MergeOutput::raisedVersion(MergeInput& first, const PdfVersion& wanted)
+{
+    PdfVersion own = inputVersion(first);
+    PdfObject catalog, named;
+    first.fetch(first.rootNumber(), catalog);
+    if (catalog.kind == PdfObjectKind::Dictionary) {
+        catalog.value.dictionary->lookup("Version", named);
+    }
+    if (named.kind == PdfObjectKind::Name) {
+        own = std::max(own, PdfVersion::parse(named.text(), 0));
+    }
+    return wanted.known && own < wanted ? "/" + wanted.text : std::string();
+}
+
 // A version written over the one in place must have its length: versions of
 // another length ("1.10") are not in use, and the header keeps its own then.
 void MergeOutput::raiseVersionFor(MergeInput& second)
@@ -292,7 +308,7 @@ void MergeOutput::undoStep()
     }
     replacedEntries.clear();
     replacedPlaces.clear();
-    entries.resize(stepCount);
+    entries.shrink(stepCount);
     if (places.size() > stepCount) {
         places.resize(stepCount);
     }
@@ -335,11 +351,16 @@ void MergeOutput::writeXrefTable()
     file.writeNumber(static_cast<int64_t>(count));
     file.writeText("\r");
     file.writeText("0000000000 65535 f \r");
+    writeTableEntries(1, count);
+}
+
+void MergeOutput::writeTableEntries(size_t first, size_t end)
+{
     std::string block;
-    block.reserve(EntrySize * std::min(count, EntriesPerBlock));
+    block.reserve(EntrySize * std::min(end - first, EntriesPerBlock));
     char line[EntrySize];
-    for (size_t i = 1; i < count; ++i) {
-        const OutputEntry& entry = entries[i];
+    for (size_t i = first; i < end; ++i) {
+        const OutputEntry& entry = entries[static_cast<int32_t>(i)];
         uint64_t offset = entry.offset == OutputEntry::NotPlaced ? 0 : entry.offset;
         if (offset > LargestEntryOffset) {
             throw CPdfException(formatMessage(MergeMessages::OutputTooLarge, file.path().c_str()));

@@ -7,11 +7,21 @@
 // next is placed (MergeOutput_compact.cpp): one that is no stream and of
 // generation 0 then goes into an object stream, any other is written as it
 // came; a cross-reference stream ends the file.
+//
+// An update (beginUpdate, MergeOutput_update.cpp) follows the bytes of an
+// existing file, which stay as they are, and ends in a section of the kind
+// of the file's newest. It holds back the objects the file holds already
+// too: they are written with their headers hidden (in a comment) until the
+// section stands after them, so that a reader that rebuilds the table of an
+// update cut short (killed part way) meets either the object's old text or
+// its whole new one, never a new one cut short, which it would take.
 #ifndef CORVEX_MERGE_IO_MERGEOUTPUT_H
 #define CORVEX_MERGE_IO_MERGEOUTPUT_H
 
+#include "XrefTable.h"
 #include "io/ObjectStreamWriter.h"
 #include "io/OutputFile.h"
+#include "io/OutputTable.h"
 #include "io/PdfVersion.h"
 
 #include <cstdint>
@@ -22,16 +32,20 @@
 
 class MergeInput;
 struct ObjectText;
+struct XrefStreamTrailer;
 
-// One entry of the output cross-reference table.
-struct OutputEntry
+// What an update appended to an existing file goes on from (beginUpdate).
+struct UpdateBase
 {
-    static constexpr uint64_t NotPlaced = UINT64_MAX;
-    // Where the object's text begins in the output; for a member of an
-    // object stream (ObjectStreamPlace), where the output stood when it was placed.
-    uint64_t offset = NotPlaced;
-    bool inUse = false;
-    int32_t generation = 0; // the generation of the object's own header
+    uint64_t fileLength = 0;    // the update follows these bytes
+    bool lineEndNeeded = false; // the file's last byte is no line end
+    uint64_t headerOffset = 0;  // where the file's offsets count from
+    // The kind of the file's newest section, which the update's section
+    // takes, and where it stands (/Prev).
+    XrefSectionKind kind = XrefSectionKind::Table;
+    int64_t previousSection = 0;
+    int32_t firstNewNumber = 1;  // the file's /Size: numbers from here on are new
+    std::string firstIdentifier; // the first string of the file's /ID; "" for none
 };
 
 // The object stream that holds an object of a compact output, and its index there.
@@ -51,8 +65,22 @@ public:
     // to 1.5 when lower. Set before the header is written.
     void setCompact() { compact = true; }
     bool isCompact() const { return compact; }
-    // The table has count entries, object 0 included, none placed yet.
-    void startTable(size_t count) { entries.assign(count, OutputEntry()); }
+    // An update: opened holds the file as it is, at its end; what is placed
+    // from now on follows its bytes, and finishUpdate ends it.
+    void beginUpdate(FILE* opened, const std::string& path, const UpdateBase& base);
+    bool isUpdate() const { return updating; }
+    // The numbers below this stand in the file already (an update's target).
+    int32_t firstNewNumber() const { return updating ? update.firstNewNumber : 1; }
+    // The version an update's catalog is to name (/Version, as "/1.7") so
+    // that the updated file is of the version wanted, its header staying as
+    // it is: "" when neither its header nor its catalog is lower.
+    static std::string raisedVersion(MergeInput& first, const PdfVersion& wanted);
+    // The version of an input's header; unknown when it has none.
+    static PdfVersion versionOf(MergeInput& input);
+    // The table has count entries, object 0 included, none placed yet; an
+    // update's holds the numbers below the file's /Size only where they are
+    // placed (OutputTable).
+    void startTable(size_t count) { entries.assign(count, updating ? update.firstNewNumber : 0); }
 
     // Adds count entries to the table, for objects the join makes beyond
     // those of the inputs; the number of the first of them.
@@ -66,7 +94,8 @@ public:
     // files joined before stand in the file but count as not placed yet.
     bool isPlaced(int32_t n) const
     {
-        return entries[n].offset != OutputEntry::NotPlaced && entries[n].offset >= stepStart;
+        return entries[n].offset != OutputEntry::NotPlaced &&
+               entries[n].offset + update.headerOffset >= stepStart;
     }
     // Object n's text begins at the current position. Both throw when that
     // lies beyond what an entry of the table can hold, so that a job stops
@@ -95,6 +124,12 @@ public:
     // (info 0: none); then the file is closed. Throws when an offset does not
     // fit the table or the file cannot be written.
     void finish(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
+    // An update's end: the section of every entry it placed and of every
+    // new number (free where nothing was placed), a trailer with /Prev and
+    // an /ID whose second string is new; synced to the disk before the
+    // "startxref" that makes it the file's newest section, and after; then
+    // the file is closed. Throws as finish does.
+    void finishUpdate(int32_t root, int32_t rootGeneration, int32_t info, int32_t infoGeneration);
     // Closes without reporting anything (after a failure elsewhere).
     void abandon() { file.abandon(); }
 
@@ -125,6 +160,8 @@ private:
     // The current position, which an entry is to hold.
     uint64_t entryOffset() const;
     void writeXrefTable();
+    // The entries from first up to end of the table, as lines of a classic table.
+    void writeTableEntries(size_t first, size_t end);
     void writeTrailer(uint64_t xrefOffset, int32_t root, int32_t rootGeneration, int32_t info,
                       int32_t infoGeneration);
 
@@ -141,6 +178,13 @@ private:
     void dropHeldObjects();
     void setStreamPlace(int32_t n, ObjectStreamPlace place);
 
+    // MergeOutput_update.cpp
+    void writeHeldObjectHidden();
+    void revealHiddenObjects();
+    std::vector<std::pair<size_t, size_t>> updateSubsections() const;
+    void writeUpdateStream(int32_t number, const XrefStreamTrailer& trailer, bool chained);
+    void writeUpdateTable(const XrefStreamTrailer& trailer, int64_t hybridStream);
+
     // An object held longer than this is written out: only a stream's data
     // (in memory when short) makes an object so long.
     static constexpr size_t LongestHeldObject = 1024 * 1024;
@@ -150,6 +194,16 @@ private:
 
     OutputFile file;
     bool compact = false;
+    bool updating = false;
+    UpdateBase update;
+    // An update's objects that the file holds already, written with their
+    // headers hidden: where each header stands and its bytes.
+    struct HiddenHeader
+    {
+        uint64_t position;
+        std::string bytes;
+    };
+    std::vector<HiddenHeader> hiddenHeaders;
     int32_t heldNumber = 0; // 0: nothing held
     std::string held;
     ObjectStreamWriter objectStream{CompactFlateLevel};
@@ -157,7 +211,7 @@ private:
     // By object number, in a compact output only (the table stays small
     // for the others).
     std::vector<ObjectStreamPlace> places;
-    std::vector<OutputEntry> entries;
+    OutputTable entries;
     PdfVersion headerVersion; // as the header is written
     // The list join's mark: where the join under way began, the size of the
     // table then, and the entries below it as they were before the join

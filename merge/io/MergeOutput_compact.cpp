@@ -33,6 +33,10 @@ void MergeOutput::endHeldObject()
     if (heldNumber == 0) {
         return;
     }
+    if (updating) {
+        writeHeldObjectHidden();
+        return;
+    }
     const uint8_t* text = reinterpret_cast<const uint8_t*>(held.data());
     Header header;
     Head head;
@@ -66,6 +70,10 @@ void MergeOutput::endHeldObject()
 
 void MergeOutput::writeHeldObjectOut()
 {
+    if (updating) {
+        writeHeldObjectHidden();
+        return;
+    }
     int32_t n = heldNumber;
     heldNumber = 0;
     entries[n].offset = entryOffset();
@@ -121,18 +129,19 @@ void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t in
     uint64_t largestSecond = std::max<uint64_t>(xrefOffset, entries.size());
     uint32_t largestThird = FreeListHead;
     for (size_t n = 0; n < entries.size(); ++n) {
-        if (entries[n].inUse) {
+        const OutputEntry& entry = entries[static_cast<int32_t>(n)];
+        if (entry.inUse) {
             ObjectStreamPlace place = streamPlace(static_cast<int32_t>(n));
             largestThird = std::max(
                 largestThird,
-                place.stream != 0 ? place.index : static_cast<uint32_t>(entries[n].generation));
+                place.stream != 0 ? place.index : static_cast<uint32_t>(entry.generation));
         }
     }
     XrefStreamWriter xref(largestSecond, largestThird, CompactFlateLevel);
     xref.add(0, XrefStreamEntry::free(FreeListHead));
     for (size_t n = 1; n < entries.size(); ++n) {
-        const OutputEntry& entry = entries[n];
         int32_t number = static_cast<int32_t>(n);
+        const OutputEntry& entry = entries[number];
         ObjectStreamPlace place = streamPlace(number);
         if (!entry.inUse || entry.offset == OutputEntry::NotPlaced) {
             xref.add(number, XrefStreamEntry::free(0));

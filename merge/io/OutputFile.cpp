@@ -21,12 +21,12 @@ OutputFile::~OutputFile()
     abandon();
 }
 
-void OutputFile::adopt(FILE* opened, const std::string& path)
+void OutputFile::adopt(FILE* opened, const std::string& path, uint64_t start)
 {
     abandon();
     file = opened;
     filePath = path;
-    written = 0;
+    written = start;
     endsInHole = false;
     failure = false;
     buffer.clear();
@@ -121,6 +121,18 @@ void OutputFile::flush()
     errno = 0;
     if (std::fflush(file) != 0) {
         fail(errno != 0 ? errno : EIO);
+    }
+}
+
+void OutputFile::sync()
+{
+    if (file == nullptr) {
+        fail(EBADF);
+    }
+    flushBuffer();
+    int error = FileSystem::syncFile(file);
+    if (error != 0) {
+        fail(error);
     }
 }
 

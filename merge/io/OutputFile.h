@@ -31,7 +31,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Takes over an open file (opened "wb"); path is kept for messages.
-    void adopt(FILE* opened, const std::string& path);
+    // start: where the file stands, for one opened at the end of what it
+    // holds (an update, written after the bytes already there).
+    void adopt(FILE* opened, const std::string& path, uint64_t start = 0);
     bool isOpen() const { return file != nullptr; }
     const std::string& path() const { return filePath; }
     // Whether a write, flush or close has failed (the file is unusable).
@@ -57,6 +59,11 @@ public:
     void truncate(uint64_t position);
     // Writes count bytes over those at position, which were written before.
     void overwrite(uint64_t position, const void* bytes, size_t count);
+
+    // Hands every byte written so far to the disk (FileSystem::syncFile),
+    // so that what follows is written only once they would survive a power
+    // loss; throws as a failed write does.
+    void sync();
 
     // Flushes and closes; throws when either fails.
     void close();

@@ -7,16 +7,34 @@
 #include "text/ObjectText.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace ObjectTextScanner;
 
 namespace {
+// A value's text put together in memory, as the output would write it.
+struct TextSink
+{
+    std::string& text;
+
+    void write(const char* bytes, size_t count) { text.append(bytes, count); }
+    void write(const std::string& bytes) { text += bytes; }
+    void writeText(const char* bytes) { text += bytes; }
+    void writeNumber(int64_t value) { text += std::to_string(value); }
+    void writeReference(int64_t number, int32_t generation)
+    {
+        TokenSyntax::appendReference(text, number, generation);
+    }
+};
+
 // Writes bytes[from, size) with every reference mapped, the edits made and
-// the parent link put in at parentAt (NotFound: none).
+// the parent link put in at parentAt (NotFound: none), to output: the
+// MergeOutput, or a TextSink.
+template <typename Output>
 void writeEdited(const char* bytes, size_t from, size_t size,
                  const std::vector<Reference>& references, const Renumbering& numbering,
                  const TextEdits* edits, size_t parentAt, const ParentLink& parent,
-                 MergeOutput& output)
+                 Output& output)
 {
     size_t cursor = from;
     // Writes up to pos, putting the parent link in where it falls.
@@ -106,6 +124,19 @@ void writeRenumberedValue(std::string_view value, const Renumbering& numbering, 
     scanHead(data, value.size(), 0, head, true);
     writeEdited(value.data(), 0, value.size(), head.references, numbering, edits, NotFound,
                 ParentLink(), output);
+}
+
+std::string renumberedValue(std::string_view value, const Renumbering& numbering,
+                            const TextEdits* edits)
+{
+    Head head;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(value.data());
+    scanHead(data, value.size(), 0, head, true);
+    std::string text;
+    TextSink sink{text};
+    writeEdited(value.data(), 0, value.size(), head.references, numbering, edits, NotFound,
+                ParentLink(), sink);
+    return text;
 }
 
 void writeValueFrom(InputSide side, std::string_view value, const Renumbering& numbering,

@@ -9,6 +9,7 @@
 #include "text/TextEdit.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class MergeOutput;
@@ -27,6 +28,11 @@ void copyRenumbered(const ObjectText& text, int32_t n, const Renumbering& number
 // positions counted from the value's first byte).
 void writeRenumberedValue(std::string_view value, const Renumbering& numbering, MergeOutput& output,
                           const TextEdits* edits = nullptr);
+
+// The text writeRenumberedValue writes, as a string: a second-input value
+// kept beyond its join (a list's parts, written once after its last file).
+std::string renumberedValue(std::string_view value, const Renumbering& numbering,
+                            const TextEdits* edits = nullptr);
 
 // A value cut out of either input's text, written as that input's values are.
 void writeValueFrom(InputSide side, std::string_view value, const Renumbering& numbering,

@@ -12,17 +12,20 @@
 
 namespace InPlaceTarget {
 
-void checkReplaceable(const std::string& target)
+void checkWritable(const std::string& target)
 {
     FileSystem::FileFacts facts = FileSystem::factsOf(target);
-    if (!facts.exists || !facts.regular) {
-        // The join's reader reports what it cannot read.
-        return;
-    }
-    if (!facts.writable) {
+    // The join's reader reports what it cannot read.
+    if (facts.exists && facts.regular && !facts.writable) {
         throw CPdfException(formatMessage(MergeMessages::ReadOnlyTarget, target.c_str()));
     }
-    if (facts.links > 1) {
+}
+
+void checkReplaceable(const std::string& target)
+{
+    checkWritable(target);
+    FileSystem::FileFacts facts = FileSystem::factsOf(target);
+    if (facts.exists && facts.regular && facts.links > 1) {
         throw CPdfException(formatMessage(MergeMessages::HardLinkedFile, target.c_str()));
     }
 }

@@ -65,6 +65,7 @@ std::string JobRunner::appendPair(MergeRequest request, TargetLock* lock)
 {
     request.password = password;
     request.compact = compact;
+    request.rewrite = rewrite;
     try {
         PairJoin merger(quiet);
         if (!merger.appendFiles(request, lock)) {
@@ -108,7 +109,7 @@ std::string JobRunner::appendList(const std::string& list, const std::string& ta
             }
         } else {
             if (!join) {
-                join = std::make_unique<ListJoin>(target, password, quiet, &lock);
+                join = std::make_unique<ListJoin>(target, password, quiet, rewrite, &lock);
                 join->setCompact(compact);
             }
             message = join->append(line);

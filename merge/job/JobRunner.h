@@ -42,6 +42,9 @@ public:
     void setPassword(const std::string& value) { password = value; }
     // Later jobs write compact outputs (MergeRequest::compact).
     void setCompact(bool value) { compact = value; }
+    // Later in-place appends rewrite the whole target, where they would
+    // otherwise be written as updates of it (MergeRequest::rewrite).
+    void setRewrite(bool value) { rewrite = value; }
 
 private:
     // lock: an in-place target's, held for the whole job.
@@ -51,6 +54,7 @@ private:
     bool quiet = false;
     std::string password;
     bool compact = false;
+    bool rewrite = false;
 };
 
 #endif

@@ -5,30 +5,29 @@
 #include "job/InPlaceTarget.h"
 #include "job/JobProgress.h"
 #include "job/MergeJob.h"
-#include "job/MergeRequest.h"
 #include "messages/JobConsole.h"
 #include "messages/MergeMessages.h"
 
-#include <algorithm>
-#include <utility>
-
 ListJoin::ListJoin(const std::string& target, const std::string& password, bool quiet,
-                   TargetLock* lock)
-    : target(target), password(password), quiet(quiet), lock(lock), output(target, true)
+                   bool rewrite, TargetLock* lock)
+    : target(target), password(password), quiet(quiet), rewrite(rewrite), lock(lock),
+      update(target), output(target, true)
 {
 }
 
 ListJoin::ListJoin(const std::string& output, const std::string& password, bool quiet,
                    NewOutput form)
-    : target(output), password(password), quiet(quiet), lock(nullptr), output(output, false),
-      newOutput(true), goesOn(form == NewOutput::WithoutFailingFiles)
+    : target(output), password(password), quiet(quiet), newOutput(true),
+      goesOn(form == NewOutput::WithoutFailingFiles), lock(nullptr), update(output),
+      output(output, false)
 {
 }
 
 ListJoin::~ListJoin()
 {
     if (!finished) {
-        discard();
+        JobConsole console(quiet);
+        discard(console);
     }
 }
 
@@ -74,8 +73,8 @@ void ListJoin::setProgress(JobProgress* listener, size_t inputs)
 void ListJoin::tellProgress()
 {
     if (progress != nullptr) {
-        progress->update(ProgressState{inputsDone, inputCount, state.pageCount,
-                                       state.output.position()});
+        progress->update(ProgressState{inputsDone, inputCount, joined ? joined->pageCount() : 0,
+                                       joined ? joined->output().position() : 0});
     }
 }
 
@@ -83,95 +82,78 @@ void ListJoin::tellProgress()
 // up, or goes on without it.
 std::string ListJoin::failed(const std::string& failure)
 {
+    JobConsole console(quiet);
     if (newOutput) {
         // The output's own failures (a write error, a full disk) end any list.
-        if (goesOn && !state.output.failed()) {
+        if (goesOn && joined && !joined->output().failed()) {
             try {
-                state.output.undoStep();
+                joined->output().undoStep();
+                if (joined->started()) {
+                    joined->parts().dropPending();
+                } else {
+                    joined->restart();
+                }
                 return failure;
             } catch (...) {
             }
         }
-        discard();
+        discard(console);
         return failure;
     }
-    if (!state.started) {
+    if (!joined || !joined->started()) {
         // Nothing of the list is joined: the target stays as it was.
-        discard();
+        discard(console);
         return failure;
     }
     try {
-        state.output.undoStep();
+        joined->output().undoStep();
+        joined->parts().dropPending();
     } catch (...) {
-        discard();
+        discard(console);
         return failure;
     }
     std::string problem = finish();
     return problem.empty() ? failure : problem;
 }
 
-void ListJoin::joinFile(const MergeRequest& request, JobConsole& console, InputReport* report)
+// The list's output, made with its first file: an update of the target
+// where it takes one, else the new file that is to replace it (or, for a
+// new output, the file that becomes it).
+void ListJoin::start()
 {
-    if (!opened) {
-        if (!newOutput) {
-            InPlaceTarget::checkReplaceable(target);
+    joined = std::make_unique<JoinedOutput>();
+    if (!newOutput) {
+        InPlaceTarget::checkWritable(target);
+        MergeInput& first = joined->firstInput();
+        // A compact output is a new file: an update keeps the target's form.
+        if (!rewrite && !compact && UpdateTarget::openTarget(first, target, password)) {
+            FileHandle file = update.open(first.fileSize());
+            joined->beginUpdate(file.release(), target);
+            return;
         }
-        FileHandle file = output.open();
-        opened = true;
-        state.output.begin(file.release(), output.path());
-        if (compact) {
-            state.output.setCompact();
-        }
+        InPlaceTarget::checkReplaceable(target);
     }
-    state.output.beginStep();
-    {
-        MergeJob job(request, console, state);
-        job.reportTo(report);
-        if (newOutput && !state.started) {
-            job.runListStart();
-        } else {
-            job.runListStep();
-        }
+    FileHandle file = output.open();
+    joined->beginNewFile(file.release(), output.path(), output.writtenPath());
+    if (compact) {
+        joined->output().setCompact();
     }
-    state.output.endStep();
-    updateWrittenInput();
+    if (!newOutput) {
+        joined->firstInput().open(target, password);
+    }
 }
 
-// The output so far, as the next join's first input: the entries the join
-// placed, their starts in file order after every start before them.
-void ListJoin::updateWrittenInput()
+void ListJoin::joinFile(const MergeRequest& request, JobConsole& console, InputReport* report)
 {
-    std::vector<int32_t> numbers;
-    if (!state.started) {
-        state.written.openWritten(output.writtenPath(), state.root, state.rootGeneration,
-                                  state.info, state.infoGeneration);
-        state.duplicates->readWrittenFrom(state.written);
-        for (size_t n = 0; n < state.output.count(); ++n) {
-            numbers.push_back(static_cast<int32_t>(n));
-        }
-        state.started = true;
-    } else {
-        numbers = state.output.stepNumbers();
+    if (!joined) {
+        start();
     }
-    std::vector<std::pair<uint64_t, int32_t>> placed;
-    for (int32_t n : numbers) {
-        const OutputEntry& entry = state.output.entry(n);
-        ObjectStreamPlace place = state.output.streamPlace(n);
-        if (entry.inUse && place.stream != 0) {
-            state.written.setWrittenMember(n, place.stream, place.index);
-        } else if (entry.inUse && entry.offset != OutputEntry::NotPlaced) {
-            placed.emplace_back(entry.offset, n);
-        } else {
-            state.written.setWrittenEntry(n, -1, 0, false);
-        }
-    }
-    std::sort(placed.begin(), placed.end());
-    for (const auto& object : placed) {
-        state.written.setWrittenEntry(object.second, static_cast<int64_t>(object.first),
-                                      state.output.entry(object.second).generation, true);
-    }
-    state.written.writtenUpTo(state.output.position());
-    state.written.setPageCount(state.pageCount);
+    joined->output().beginStep();
+    MergeJob job(request, console, *joined);
+    job.reportTo(report);
+    ListStep step = newOutput && !joined->started() ? job.runListStart() : job.runListStep();
+    job.close();
+    joined->add(step);
 }
 
 std::string ListJoin::finish()
@@ -179,48 +161,39 @@ std::string ListJoin::finish()
     if (finished) {
         return std::string();
     }
-    if (!state.started) {
-        discard();
+    JobConsole console(quiet);
+    if (!joined || !joined->started()) {
+        discard(console);
         return std::string();
     }
-    JobConsole console(quiet);
     try {
-        writeFrame();
         // Closed first: an open file cannot be replaced everywhere.
-        state.written.close();
+        joined->finish();
         finished = true;
-        if (!output.replaceTarget(console, lock)) {
+        if (joined->isUpdate()) {
+            update.keep();
+        } else if (!output.replaceTarget(console, lock)) {
             return console.problem();
         }
     } catch (const CPdfException& error) {
-        discard();
+        discard(console);
         return error.message();
     } catch (...) {
-        discard();
+        discard(console);
         return MergeMessages::UnexpectedException;
     }
     return std::string();
 }
 
-void ListJoin::writeFrame()
-{
-    if (!state.laterKids.empty()) {
-        // The root as the list's first join wrote it, with the later roots added.
-        ObjectText text;
-        int32_t root = state.pageTree.firstRoot();
-        if (!state.written.readObjectText(root, text)) {
-            throw CPdfException(
-                formatMessage(MergeMessages::PageTreeRootUnusable, target.c_str()));
-        }
-        state.pageTree.writeJoinedRoot(text, state.written, state.laterKids, state.output);
-    }
-    state.output.finish(state.root, state.rootGeneration, state.info, state.infoGeneration);
-}
-
-void ListJoin::discard()
+void ListJoin::discard(JobConsole& console)
 {
     finished = true;
-    state.written.close();
-    state.output.abandon();
+    if (joined) {
+        joined->close();
+    }
+    int error = update.cutBack();
+    if (error != 0) {
+        console.print(formatMessage(MergeMessages::CutBackError, target.c_str(), error));
+    }
     output.discard();
 }

@@ -1,27 +1,20 @@
 // ListJoin: the files of a list appended to one target in a single pass.
-// Appending them one at a time reads and rewrites the whole output for each
+// Appending them one at a time reads and writes the output again for each
 // file, a cost that grows with the square of the list; here each file is
-// read once and each of its objects written once, into one temporary output
-// that replaces the target when the list ends. Only the objects that a later
-// file's join changes (the catalog, outline items, the joined document parts
-// and the first pages root) are written again.
+// read once and its objects written once into one output (JoinedOutput),
+// and what every file's join changes (the pages root, the outline root,
+// the catalog and the joined names, form and labels) is written once, after
+// the last file. So the output holds the pages, outlines and document parts
+// the file-by-file join gives, in another object order.
 //
-// Each file's join is the pairwise in-place join (MergeJob::runListStep),
-// with the output so far as its first input: what the pairwise join would
-// write again unchanged stands written already, the objects it changes are
-// written again (the later copy is the one the table names), duplicates are
-// looked for among everything written before, and the first pages root,
-// which the list's first join writes with its file's root as the last kid,
-// is written again after the last file with the roots of all the later
-// files. So the
-// output holds the pages, outlines and document parts the file-by-file join
-// gives, in another object order.
-//
-// A file that fails ends the list: what its join wrote is cut off again and
-// the files before it are finished into the target, as the file-by-file join
-// leaves it; when the list's first file fails, the target stays untouched.
-// The output is a new file beside the target (OutputTarget), so that a list
-// killed part way leaves the target as it was.
+// The output is an update of the target, written after its bytes, when the
+// target takes one (UpdateTarget::openTarget); else a new file beside it
+// that replaces it when the list ends (OutputTarget). A file that fails ends
+// the list: what its join wrote is cut off again and the files before it
+// are finished into the target, as the file-by-file join leaves it; when
+// the list's first file fails, the target stays as it was, byte for byte.
+// A list killed part way leaves the target as it was: an update's bytes are
+// named by no section yet, a new file has not replaced it.
 //
 // A list may also make a new output of its files (the many inputs of the
 // command line): its first file then starts the output, written alone, and
@@ -32,11 +25,13 @@
 #ifndef CORVEX_MERGE_JOB_LISTJOIN_H
 #define CORVEX_MERGE_JOB_LISTJOIN_H
 
-#include "job/ListJoinState.h"
+#include "job/JoinedOutput.h"
 #include "job/MergeRequest.h"
 #include "job/OutputTarget.h"
+#include "job/UpdateTarget.h"
 #include "parts/InputShape.h"
 
+#include <memory>
 #include <string>
 
 class JobConsole;
@@ -48,9 +43,11 @@ class ListJoin
 {
 public:
     // target must exist (a missing one is made by the list's first file,
-    // copied as the file-by-file join does). lock: the target's, held by the
+    // copied as the file-by-file join does). rewrite: the target rewritten
+    // whole even where it takes an update. lock: the target's, held by the
     // caller for the whole list; it holds on to the file that replaces it.
-    ListJoin(const std::string& target, const std::string& password, bool quiet, TargetLock* lock);
+    ListJoin(const std::string& target, const std::string& password, bool quiet, bool rewrite,
+             TargetLock* lock);
     // A list whose first file starts a new output, which replaces output
     // (if there is one) when the list is finished.
     enum class NewOutput
@@ -62,10 +59,11 @@ public:
              NewOutput form);
     ~ListJoin();
     ListJoin(const ListJoin&) = delete;
-    // Every file's join writes a compact output (MergeRequest::compact); set
-    // before the first file.
-    void setCompact(bool value) { compact = value; }
     ListJoin& operator=(const ListJoin&) = delete;
+    // Every file's join writes a compact output (MergeRequest::compact),
+    // which an in-place target takes as a whole rewrite; set before the
+    // first file.
+    void setCompact(bool value) { compact = value; }
 
     // Appends input after the files before: "" when it is joined; otherwise
     // the failure's text, and the list is finished (see above).
@@ -78,32 +76,33 @@ public:
     // Tells progress (when not null) of each file's join; inputs: all the
     // files the list is to join.
     void setProgress(JobProgress* listener, size_t inputs);
-    // After the last file: the pages root and the frame written, the target
-    // replaced. "" when done, else the problem's text.
+    // After the last file: what the joins change and the cross-reference
+    // written, the target updated or replaced. "" when done, else the
+    // problem's text.
     std::string finish();
 
 private:
+    void start();
     void joinFile(const MergeRequest& request, JobConsole& console, InputReport* report);
     std::string failed(const std::string& failure);
     void tellProgress();
-    void updateWrittenInput();
-    void writeFrame();
-    void discard();
+    void discard(JobConsole& console);
 
     std::string target;
     std::string password;
     bool quiet;
-    TargetLock* lock;
-    OutputTarget output;
-    bool opened = false; // the output is made
+    bool rewrite = false;
     bool compact = false;
-    bool finished = false;
     bool newOutput = false;
     bool goesOn = false; // without the files that fail
+    TargetLock* lock;
+    UpdateTarget update;
+    OutputTarget output;
+    std::unique_ptr<JoinedOutput> joined; // made with the first file
+    bool finished = false;
     JobProgress* progress = nullptr;
     size_t inputCount = 0;
     size_t inputsDone = 0;
-    ListJoinState state;
 };
 
 #endif

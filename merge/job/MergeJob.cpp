@@ -5,6 +5,7 @@
 #include "duplicates/DuplicateDetector.h"
 #include "io/RenumberedCopy.h"
 #include "io/Renumbering.h"
+#include "job/JoinedOutput.h"
 #include "job/OutputTarget.h"
 #include "messages/JobConsole.h"
 #include "messages/MergeMessages.h"
@@ -14,13 +15,14 @@
 #include <cstdint>
 
 MergeJob::MergeJob(const MergeRequest& request, JobConsole& console)
-    : request(request), console(console), first(ownFirst), output(ownOutput)
+    : request(request), console(console), first(ownFirst), output(ownOutput), catalog(ownCatalog),
+      documentParts(ownParts)
 {
 }
 
-MergeJob::MergeJob(const MergeRequest& request, JobConsole& console, ListJoinState& list)
-    : request(request), console(console), first(list.started ? list.written : ownFirst),
-      output(list.output), list(&list)
+MergeJob::MergeJob(const MergeRequest& request, JobConsole& console, JoinedOutput& list)
+    : request(request), console(console), first(list.joinFirst()), output(list.output()),
+      list(&list), catalog(list.catalog()), documentParts(list.parts())
 {
 }
 
@@ -43,7 +45,8 @@ void MergeJob::runMerge(OutputTarget& target)
 {
     openInputs(target);
     findJoinedParts(false);
-    documentParts.findParts(first, second, *numbering, output, catalog);
+    documentParts.join(first, second);
+    documentParts.number(DocumentPartsJoin::Parts::All, *numbering, output, catalog);
     output.writeHeader(first, second);
     joinOutlines(first, second, *numbering, output, catalog);
     catalog.write(first, output);
@@ -52,103 +55,9 @@ void MergeJob::runMerge(OutputTarget& target)
     matchAndWriteSecondInput();
     pageTree.writeJoinedRoot(pagesRoot, first, {PageTreeJoin::secondRootKid(second, *numbering)},
                              output);
-    documentParts.writeJoinedParts(*numbering, output);
+    documentParts.writeJoinedParts(DocumentPartsJoin::Parts::All, *numbering, output);
     output.finish(first.rootNumber(), first.rootGeneration(), first.infoNumber(),
                   first.infoGeneration());
-}
-
-// The list's first join is the pairwise in-place join but for the pages
-// root's last kids, which later joins add, and the frame, which the list
-// writes at its end (ListJoin). A later join takes the output so far as its
-// first input: its objects stand written, so only what the join changes of
-// them (catalog, outline items) is written again, and the objects the
-// join before added are recorded as written before its duplicates are
-// matched, as the pairwise join records the first input's objects.
-void MergeJob::runListStep()
-{
-    bool continuing = list->started;
-    if (!continuing) {
-        first.open(request.first, request.password);
-    }
-    openShaped(second);
-    printAppending();
-    console.printProgress(MergeMessages::Processing);
-
-    findJoinedParts(continuing);
-    documentParts.findParts(first, second, *numbering, output, catalog);
-    if (continuing) {
-        output.raiseVersionFor(second);
-    } else {
-        output.writeHeader(first, second);
-    }
-    joinOutlines(first, second, *numbering, output, catalog);
-    catalog.write(first, output);
-    ObjectText pagesRoot;
-    if (continuing) {
-        recordPreviousStep();
-    } else {
-        writeFirstInput(pagesRoot);
-    }
-    matchAndWriteSecondInput();
-    PageTreeKid kid = PageTreeJoin::secondRootKid(second, *numbering);
-    if (!continuing) {
-        pageTree.writeJoinedRoot(pagesRoot, first, {kid}, output);
-    }
-    documentParts.writeJoinedParts(*numbering, output);
-    fillReport(second);
-
-    // The list's state changes only once the join is through.
-    if (continuing) {
-        list->laterKids.push_back(kid);
-    } else {
-        list->pageCount = first.pageCount();
-    }
-    keepListState(kid.pageCount);
-}
-
-void MergeJob::runListStart()
-{
-    openShaped(first);
-    console.printProgress(MergeMessages::AppendingFile);
-    console.printProgress(formatMessage(MergeMessages::ToOutputFile, request.second.c_str(),
-                                        request.first.c_str()));
-    if (first.wasRepaired()) {
-        console.printProgress(formatMessage(MergeMessages::RepairedFile, first.path().c_str()));
-    }
-    console.printProgress(MergeMessages::Processing);
-    if (first.count() < 1) {
-        throw CPdfException(formatMessage(MergeMessages::NoPageTree, first.path().c_str()));
-    }
-    output.startTable(static_cast<size_t>(first.count()));
-    list->duplicates = std::make_unique<DuplicateDetector>(first);
-    duplicates = list->duplicates.get();
-    pageTree.findFirstRoot(first);
-    output.writeHeader(first, first);
-    ObjectText pagesRoot;
-    writeFirstInput(pagesRoot);
-    pageTree.writeJoinedRoot(pagesRoot, first, {}, output);
-    fillReport(first);
-    list->pageCount = 0;
-    keepListState(first.pageCount());
-}
-
-// What the next file's join takes over from this one: the output's catalog,
-// Info and pages root, its page count, and the objects this join added,
-// which the next records as written.
-void MergeJob::keepListState(int64_t addedPages)
-{
-    list->root = first.rootNumber();
-    list->rootGeneration = first.rootGeneration();
-    list->info = first.infoNumber();
-    list->infoGeneration = first.infoGeneration();
-    list->pageCount += addedPages;
-    list->pageTree = pageTree;
-    list->toRecord.clear();
-    for (int32_t n : output.stepNumbers()) {
-        if (n >= first.count()) {
-            list->toRecord.push_back(n);
-        }
-    }
 }
 
 // Opens the input that request.second names, shaped as the request asks.
@@ -179,28 +88,6 @@ void MergeJob::fillReport(MergeInput& input)
     }
     report->partsLeftOut.insert(report->partsLeftOut.end(), report->shape.partsLeftOut.begin(),
                                 report->shape.partsLeftOut.end());
-}
-
-// The objects the join before added, recorded as the pairwise join records
-// the first input's objects; those this join has written again already are
-// left out, and the objects written before that it wrote again may no
-// longer stand for others.
-void MergeJob::recordPreviousStep()
-{
-    for (int32_t n : output.stepNumbers()) {
-        if (n < first.count()) {
-            duplicates->revoke(n);
-        }
-    }
-    ObjectText text;
-    for (int32_t n : list->toRecord) {
-        if (output.isPlaced(n) || n == pageTree.firstRoot() || rewritesFirstObject(n) ||
-            !first.readObjectText(n, text) || text.isObjectStream()) {
-            continue;
-        }
-        duplicates->recordWritten(n, text);
-    }
-    list->toRecord.clear();
 }
 
 void MergeJob::printAppending()
@@ -254,13 +141,18 @@ void MergeJob::findJoinedParts(bool continuing)
         ownDuplicates = std::make_unique<DuplicateDetector>(first);
         duplicates = ownDuplicates.get();
     } else {
-        if (!continuing) {
-            list->duplicates = std::make_unique<DuplicateDetector>(first);
-        }
-        duplicates = list->duplicates.get();
+        duplicates = &list->duplicates();
+    }
+    second.findOutline();
+    if (continuing) {
+        // The first root, its outline and parts are the list's, found by its first join.
+        pageTree = list->pageTree();
+        pageTree.findSecondRoot(second);
+        // The parts joins walk the pages of the output so far from there.
+        first.findPagesRoot();
+        return;
     }
     first.findOutline();
-    second.findOutline();
     pageTree.findPageTreeRoots(first, second);
 }
 

@@ -11,10 +11,10 @@
 #ifndef CORVEX_MERGE_JOB_MERGEJOB_H
 #define CORVEX_MERGE_JOB_MERGEJOB_H
 
+#include "duplicates/DuplicateDetector.h"
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
 #include "job/JobReport.h"
-#include "job/ListJoinState.h"
 #include "job/MergeRequest.h"
 #include "parts/CatalogEdits.h"
 #include "parts/DocumentPartsJoin.h"
@@ -24,15 +24,18 @@
 #include <string>
 
 class JobConsole;
+class JoinedOutput;
+struct ListStep;
 class OutputTarget;
 class Renumbering;
+class UpdateTarget;
 
 class MergeJob
 {
 public:
     MergeJob(const MergeRequest& request, JobConsole& console);
-    // A job of a list (runListStep).
-    MergeJob(const MergeRequest& request, JobConsole& console, ListJoinState& list);
+    // The join of one file of a list into its output (runListStep).
+    MergeJob(const MergeRequest& request, JobConsole& console, JoinedOutput& list);
     ~MergeJob();
     MergeJob(const MergeJob&) = delete;
     MergeJob& operator=(const MergeJob&) = delete;
@@ -41,20 +44,32 @@ public:
     // inputs are read. Throws CPdfException on any failure.
     void runMerge(OutputTarget& target);
 
-    // One file of a list appended in place (request.second to the target
-    // request.first) into the list's shared output: the list's first join
-    // reads the target, later ones the output so far. Objects that later
-    // files' joins edit are written as in the pairwise join, except the
-    // first pages root, which only the list's first join writes here (the
-    // list writes it again after its last file). Throws
-    // CPdfException; what it wrote is then the list's to take back.
-    void runListStep();
+    // An in-place append as an update of the target (MergeJob_update.cpp).
+    // openForUpdate opens the target and tells whether it takes one: false
+    // for a target whose cross-reference data needed repair (or whose
+    // objects that the update reads do not hold up), an encrypted target,
+    // and one whose newest section cannot be continued; the job is then
+    // closed and the whole rewrite (runMerge) takes it. runUpdate writes the
+    // update after the target's bytes; on a failure the target is for the
+    // caller to cut back (UpdateTarget).
+    bool openForUpdate();
+    void runUpdate(UpdateTarget& target);
+
+    // One file of a list (request.second) joined into the list's output
+    // (MergeJob_list.cpp): the list's first join reads its first input,
+    // later ones the output so far. It copies the file's objects and joins
+    // its parts and outline in memory; what the joins change of the objects
+    // written before (pages root, outline root, catalog, the names, form
+    // and labels joined) the list writes once, after its last file. Returns
+    // what it placed; throws CPdfException, and what it wrote is then the
+    // list's to take back.
+    ListStep runListStep();
 
     // The first input of a list that makes a new output, written alone
     // (request.second; request.first is the output it starts): its pages
     // root is written as it is, and again with the kids that later files'
     // joins add when the list ends.
-    void runListStart();
+    ListStep runListStart();
 
     // The job fills report with what it did to its input (request.second).
     void reportTo(InputReport* inputReport) { report = inputReport; }
@@ -66,10 +81,12 @@ private:
     void openInputs(OutputTarget& target);
     void printAppending();
     void openShaped(MergeInput& input);
-    void keepListState(int64_t addedPages);
     void fillReport(MergeInput& input);
     void findJoinedParts(bool continuing);
+    // MergeJob_list.cpp
+    void startList();
     void recordPreviousStep();
+    void revokeOutlineItems();
     void writeFirstInput(ObjectText& pagesRoot);
     void matchAndWriteSecondInput();
     void writeSecondInput();
@@ -78,6 +95,8 @@ private:
     // First-input objects that are written again changed: none may stand
     // for a second-input object.
     bool rewritesFirstObject(int32_t n) const;
+    // MergeJob_update.cpp
+    void revokeRewrittenTargetObjects();
 
     const MergeRequest& request;
     JobConsole& console;
@@ -88,10 +107,13 @@ private:
     // second join on the output so far as the first input.
     MergeInput& first;
     MergeOutput& output;
-    ListJoinState* list = nullptr;
+    JoinedOutput* list = nullptr;
     PageTreeJoin pageTree;
-    CatalogEdits catalog;
-    DocumentPartsJoin documentParts;
+    CatalogEdits ownCatalog;
+    DocumentPartsJoin ownParts;
+    // The job's own, or the list's, which outlive its joins.
+    CatalogEdits& catalog;
+    DocumentPartsJoin& documentParts;
     std::unique_ptr<Renumbering> numbering;
     std::unique_ptr<DuplicateDetector> ownDuplicates;
     DuplicateDetector* duplicates = nullptr;

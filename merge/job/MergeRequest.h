@@ -12,9 +12,10 @@ struct MergeRequest
     {
         // The pages of first, then those of second, written to output.
         TwoInputs,
-        // The pages of second appended to first (the target) in place: the
-        // join is written to a temporary file that then replaces the target;
-        // a target that does not exist becomes a copy of second.
+        // The pages of second appended to first (the target) in place: as an
+        // update written after the target's bytes where it can take one,
+        // else written whole to a temporary file that then replaces the
+        // target; a target that does not exist becomes a copy of second.
         InPlace,
     };
 
@@ -31,6 +32,9 @@ struct MergeRequest
     // The output's objects that are no streams go into object streams, its
     // table into a cross-reference stream (MergeOutput::setCompact).
     bool compact = false;
+    // InPlace: the whole target rewritten into a new file that replaces it,
+    // even where an update appended to it would do (see PairJoin).
+    bool rewrite = false;
 
     static MergeRequest twoInputs(const std::string& first, const std::string& second,
                                   const std::string& output)

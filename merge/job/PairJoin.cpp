@@ -7,6 +7,7 @@
 #include "job/InPlaceTarget.h"
 #include "job/MergeJob.h"
 #include "job/OutputTarget.h"
+#include "job/UpdateTarget.h"
 #include "messages/MergeMessages.h"
 
 #include <cerrno>
@@ -23,6 +24,12 @@ bool PairJoin::appendFiles(const MergeRequest& request, TargetLock* lock)
             return InPlaceTarget::copyFile(console, lock, request.first, request.second);
         }
         probe.reset();
+        InPlaceTarget::checkWritable(request.first);
+        // A compact output is a new file: an update keeps the target's form.
+        if (!request.rewrite && !request.compact && appendUpdate(request)) {
+            console.printProgress(MergeMessages::Done);
+            return true;
+        }
         InPlaceTarget::checkReplaceable(request.first);
     } else {
         // An output that names an input is refused: the join that replaces
@@ -40,6 +47,27 @@ bool PairJoin::appendFiles(const MergeRequest& request, TargetLock* lock)
         return false;
     }
     console.printProgress(MergeMessages::Done);
+    return true;
+}
+
+bool PairJoin::appendUpdate(const MergeRequest& request)
+{
+    MergeJob job(request, console);
+    if (!job.openForUpdate()) {
+        return false;
+    }
+    UpdateTarget target(request.first);
+    try {
+        job.runUpdate(target);
+    } catch (...) {
+        job.close();
+        int error = target.cutBack();
+        if (error != 0) {
+            console.print(
+                formatMessage(MergeMessages::CutBackError, request.first.c_str(), error));
+        }
+        throw;
+    }
     return true;
 }
 

@@ -38,6 +38,9 @@ constexpr const char* OutputNotAFile =
     "Output is no plain file, which a join of many inputs reads back: '%s'; nothing was written";
 constexpr const char* NothingJoined = "No input file could be joined; nothing was written: '%s'";
 constexpr const char* CompressionFailed = "Unable to compress the output's object streams";
+// An update that failed could not be cut off the target again.
+constexpr const char* CutBackError =
+    "Unable to cut file: '%s' back to its length before the join, err no: %d\r\n";
 
 // Console text of a job (standard output)
 constexpr const char* AppendingFile = "\r\nAppending file: ";

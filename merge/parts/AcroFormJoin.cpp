@@ -8,7 +8,9 @@
 #include "parts/SecondInputEdits.h"
 #include "text/StringTokens.h"
 
+#include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 using namespace ObjectTextScanner;
 
@@ -26,6 +28,7 @@ std::string_view spanText(const PartValue& holder, const Value& span)
 PartState AcroFormJoin::read(InputSide side, PartReader& reader, const PartValue& catalog)
 {
     Form& form = forms[side == InputSide::Second ? 1 : 0];
+    form = Form();
     Value entry;
     if (!findPartEntry(catalog, "/AcroForm", entry)) {
         return PartState::Absent;
@@ -111,19 +114,15 @@ void AcroFormJoin::readFieldNames(PartReader& reader, Field& field, std::vector<
 
 void AcroFormJoin::renameFields(SecondInputEdits& edits)
 {
-    std::unordered_set<std::string> used;
-    std::unordered_set<std::string> firstNames;
-    for (const Field& field : forms[0].fields) {
-        firstNames.insert(field.names.begin(), field.names.end());
-    }
-    used = firstNames;
+    std::unordered_set<std::string> used = joined.fieldNames;
     for (const Field& field : forms[1].fields) {
         used.insert(field.names.begin(), field.names.end());
     }
+    fieldRenames.clear();
     for (Field& field : forms[1].fields) {
         const std::string* clash = nullptr;
         for (const std::string& name : field.names) {
-            if (firstNames.count(name) != 0) {
+            if (joined.fieldNames.count(name) != 0) {
                 clash = &name;
                 break;
             }
@@ -157,6 +156,8 @@ void AcroFormJoin::renameFields(SecondInputEdits& edits)
             edit.replacement = "\r/T ";
             TokenSyntax::appendString(edit.replacement, renamed->second);
         }
+        // Every name under it now starts with the new one.
+        field.names.assign(1, renamed->second);
         if (field.element.isReference) {
             edit.begin += field.dictionary.offset;
             edit.end += field.dictionary.offset;
@@ -167,28 +168,45 @@ void AcroFormJoin::renameFields(SecondInputEdits& edits)
     }
 }
 
+// The first input's fields and entries, the joined form's start.
+void AcroFormJoin::takeFirstForm(PartReader& first)
+{
+    joined.started = true;
+    const Form& form = forms[0];
+    for (const Field& field : form.fields) {
+        joined.fields.append(" ");
+        joined.fields.append(spanText(form.fieldArray, field.element));
+        joined.fieldNames.insert(field.names.begin(), field.names.end());
+    }
+    takeFirstEntries(first);
+    forms[0] = Form();
+}
+
 void AcroFormJoin::join(PartReader& first, PartReader& second, SecondInputEdits& edits)
 {
+    if (!joined.started) {
+        takeFirstForm(first);
+    }
+    rememberBefore();
     renameFields(edits);
-    joined.append("<<\n/Fields [");
-    for (int side = 0; side < 2; ++side) {
-        const Form& form = forms[side];
-        for (const Field& field : form.fields) {
-            joined.append(" ");
-            std::string_view text = spanText(form.fieldArray, field.element);
-            if (side == 0) {
-                joined.append(text);
-            } else if (!field.directEdits.empty()) {
-                joined.appendEdited(text, field.directEdits);
-            } else {
-                joined.appendFrom(InputSide::Second, text);
+    const Form& form = forms[1];
+    for (const Field& field : form.fields) {
+        joined.fields.append(" ");
+        std::string_view text = spanText(form.fieldArray, field.element);
+        if (!field.directEdits.empty()) {
+            joined.fields.appendEdited(text, field.directEdits);
+        } else {
+            joined.fields.appendFrom(InputSide::Second, text);
+        }
+        for (const std::string& name : field.names) {
+            if (joined.fieldNames.insert(name).second) {
+                before.addedNames.push_back(name);
             }
         }
     }
-    joined.append(" ]");
+    fontRenames.clear();
     joinResources(first, second);
-    appendFormEntries(first, second);
-    joined.append("\n>>");
+    joinSecondEntries(second);
 }
 
 bool AcroFormJoin::renamedFont(std::string_view name, std::string& newName) const
@@ -201,10 +219,69 @@ bool AcroFormJoin::renamedFont(std::string_view name, std::string& newName) cons
     return true;
 }
 
+void AcroFormJoin::keepValues(const Renumbering& numbering)
+{
+    for (JoinedText* text : {&joined.fields, &joined.resources, &joined.appearance,
+                             &joined.alignment, &joined.order}) {
+        text->keepValues(numbering);
+    }
+    for (Category& category : joined.categories) {
+        category.value.keepValues(numbering);
+        for (size_t k = category.keptResources; k < category.resources.size(); ++k) {
+            category.resources[k].value.keepValues(numbering);
+        }
+        category.keptResources = category.resources.size();
+    }
+    joined.keptCategories = joined.categories.size();
+    forms[1] = Form();
+}
+
+void AcroFormJoin::rememberBefore()
+{
+    before = Before();
+    before.hasResources = joined.hasResources;
+    before.hasAppearance = joined.hasAppearance;
+    before.hasAlignment = joined.hasAlignment;
+    before.needAppearances = joined.needAppearances;
+    before.hasFlags = joined.hasFlags;
+    before.flags = joined.flags;
+    before.hasOrder = joined.hasOrder;
+}
+
+void AcroFormJoin::dropPending()
+{
+    for (JoinedText* text : {&joined.fields, &joined.resources, &joined.appearance,
+                             &joined.alignment, &joined.order}) {
+        text->dropPending();
+    }
+    for (const std::string& name : before.addedNames) {
+        joined.fieldNames.erase(name);
+    }
+    joined.hasResources = before.hasResources;
+    // A /DR or category taken apart into its entries stays so: it says what
+    // it said.
+    joined.categories.resize(joined.keptCategories);
+    for (Category& category : joined.categories) {
+        category.value.dropPending();
+        for (size_t k = category.keptResources; k < category.resources.size(); ++k) {
+            category.names.erase(category.resources[k].name);
+        }
+        category.resources.resize(category.keptResources);
+    }
+    joined.hasAppearance = before.hasAppearance;
+    joined.hasAlignment = before.hasAlignment;
+    joined.needAppearances = before.needAppearances;
+    joined.hasFlags = before.hasFlags;
+    joined.flags = before.flags;
+    joined.hasOrder = before.hasOrder;
+    forms[1] = Form();
+    fontRenames.clear();
+}
+
 void AcroFormJoin::write(int32_t number, const Renumbering& numbering, MergeOutput& output) const
 {
     output.beginObject(number);
-    joined.write(numbering, output);
+    formText().write(numbering, output);
     output.endObject();
 }
 

@@ -16,6 +16,12 @@
 // /DR font that the first input names differently (another /BaseFont or
 // /Subtype) is renamed too, with every /DA of the second input that uses it
 // (see SecondInputEdits).
+//
+// The joined form is kept as its parts (JoinedForm) rather than as one
+// text, so that a list joins each of its files to the form its joins
+// before made without reading that again: the first input's form is read
+// on the first join only, and each later join costs the fields and
+// resources of its own file (AcroFormJoin_entries.cpp joins the entries).
 #ifndef CORVEX_MERGE_PARTS_ACROFORMJOIN_H
 #define CORVEX_MERGE_PARTS_ACROFORMJOIN_H
 
@@ -39,7 +45,9 @@ public:
     bool secondAddsFields() const { return !forms[1].fields.empty(); }
 
     // Renames what clashes (fields as edits of the second input, fonts for
-    // the edits' /DA) and puts the joined form's text together.
+    // the edits' /DA) and joins the second input's form to the first's.
+    // first reads the first input, or for a list's later join the output so
+    // far, which holds what the joined form so far names.
     void join(PartReader& first, PartReader& second, SecondInputEdits& edits);
     bool renamedFont(std::string_view name, std::string& newName) const;
     bool hasFontRenames() const { return !fontRenames.empty(); }
@@ -54,6 +62,11 @@ public:
     }
     // Whether either form has an /XFA, which the joined form leaves out.
     bool hasXfa() const;
+    // The second input's values put in output numbers (JoinedText::
+    // keepValues), ready for a list's next join.
+    void keepValues(const Renumbering& numbering);
+    // Forgets what a join that failed added to the joined form.
+    void dropPending();
 
     void write(int32_t number, const Renumbering& numbering, MergeOutput& output) const;
 
@@ -75,21 +88,84 @@ private:
         PartValue fieldArray;
         std::vector<Field> fields;
     };
+    // A resource of a joined /DR category: its name as written and decoded.
+    struct Resource
+    {
+        std::string written;
+        std::string name;
+        JoinedText value;
+    };
+    // A category of the joined /DR: its value as one input wrote it, or,
+    // once both have it, its resources.
+    struct Category
+    {
+        std::string key; // as written
+        std::string name;
+        bool whole = true;
+        JoinedText value;
+        std::vector<Resource> resources;
+        std::unordered_set<std::string> names;
+        size_t keptResources = 0; // those before this are no failed join's
+    };
+    // The joined form so far.
+    struct JoinedForm
+    {
+        bool started = false; // the first input's form is taken
+        JoinedText fields;
+        std::unordered_set<std::string> fieldNames;
+        // /DR: none, one input's value as written (whole), or categories.
+        bool hasResources = false;
+        bool wholeResources = true;
+        JoinedText resources;
+        std::vector<Category> categories;
+        size_t keptCategories = 0;
+        bool hasAppearance = false;
+        JoinedText appearance; // /DA
+        bool hasAlignment = false;
+        JoinedText alignment; // /Q
+        bool needAppearances = false;
+        bool hasFlags = false;
+        int64_t flags = 0;
+        bool hasOrder = false;
+        JoinedText order;     // the elements of /CO
+        JoinedText otherEntries; // the first input's entries the join does not make
+    };
 
     void readFieldNames(PartReader& reader, Field& field, std::vector<bool>& visited);
+    void takeFirstForm(PartReader& first);
     void renameFields(SecondInputEdits& edits);
-    // AcroFormJoin_resources.cpp
+    // AcroFormJoin_entries.cpp
+    void takeFirstEntries(PartReader& first);
     void joinResources(PartReader& first, PartReader& second);
-    bool sameFont(PartReader& first, const PartValue& fonts1, const ObjectTextScanner::Value& font1,
-                  PartReader& second, const PartValue& fonts2,
-                  const ObjectTextScanner::Value& font2);
+    bool splitResources(PartReader& first);
+    void joinCategory(PartReader& first, Category& category, PartReader& second,
+                      const PartValue& names2);
+    bool sameFont(PartReader& first, const JoinedText& font1, PartReader& second,
+                  const PartValue& fonts2, const ObjectTextScanner::Value& font2);
+    void joinSecondEntries(PartReader& second);
     void appendSecondAppearance(PartReader& second, const ObjectTextScanner::Value& appearance);
-    void appendFormEntries(PartReader& first, PartReader& second);
+    JoinedText formText() const;
+
+    // What a join changes of the joined form besides what it appends to
+    // its texts, as it was before the join (dropPending).
+    struct Before
+    {
+        bool hasResources = false;
+        bool hasAppearance = false;
+        bool hasAlignment = false;
+        bool needAppearances = false;
+        bool hasFlags = false;
+        int64_t flags = 0;
+        bool hasOrder = false;
+        std::vector<std::string> addedNames;
+    };
+    void rememberBefore();
 
     Form forms[2];
+    JoinedForm joined;
+    Before before;
     std::unordered_map<std::string, std::string> fieldRenames;
     std::unordered_map<std::string, std::string> fontRenames;
-    JoinedText joined;
 };
 
 #endif

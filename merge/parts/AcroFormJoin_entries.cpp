@@ -40,12 +40,17 @@ bool findNamedEntry(const PartValue& dictionary, const std::string& name, Value&
     return seen;
 }
 
-std::unordered_set<std::string> keyNames(const PartValue& dictionary)
+// The value a text of the joined form so far gives, followed through a
+// reference; its references are those of the output so far, which first
+// reads.
+bool resolveKept(PartReader& first, const JoinedText& text, PartValue& value)
 {
-    std::unordered_set<std::string> names;
-    forEachEntry(dictionary,
-                 [&](const Token& key, const Value&) { names.insert(keyName(dictionary, key)); });
-    return names;
+    PartValue holder;
+    holder.text = text.keptText();
+    size_t pos = 0;
+    Value span;
+    return nextValue(holder.data(), holder.size(), pos, span) &&
+           first.resolve(holder, span, value);
 }
 
 // Entries of the form that the join writes itself; the first input's other
@@ -84,15 +89,63 @@ bool readFlags(PartReader& reader, const PartValue& form, int64_t& flags)
     flags |= read;
     return true;
 }
+
+void appendOrder(JoinedText& order, InputSide side, PartReader& reader, const PartValue& form)
+{
+    PartValue elements;
+    if (!reader.lookup(form, "/CO", elements) || !elements.isArray()) {
+        return;
+    }
+    forEachElement(elements, [&](const Value& field) {
+        order.append(" ");
+        order.appendFrom(side, spanText(elements, field));
+    });
+}
 } // namespace
+
+// The first input's entries: its /DR as written, its /DA and /Q, its flags
+// and calculation order, and the entries the join does not make.
+void AcroFormJoin::takeFirstEntries(PartReader& first)
+{
+    const PartValue& form = forms[0].dictionary;
+    Value entry;
+    PartValue resources;
+    if (findPartEntry(form, "/DR", entry) && first.resolve(form, entry, resources) &&
+        resources.isDictionary()) {
+        joined.hasResources = true;
+        joined.resources.append(spanText(form, entry));
+    }
+    if (findPartEntry(form, "/DA", entry)) {
+        joined.hasAppearance = true;
+        joined.appearance.append(spanText(form, entry));
+    }
+    if (findPartEntry(form, "/Q", entry)) {
+        joined.hasAlignment = true;
+        joined.alignment.append(spanText(form, entry));
+    }
+    joined.needAppearances = isTrue(first, form, "/NeedAppearances");
+    joined.hasFlags = readFlags(first, form, joined.flags);
+    PartValue order;
+    joined.hasOrder = first.lookup(form, "/CO", order) && order.isArray();
+    appendOrder(joined.order, InputSide::First, first, form);
+    forEachEntry(form, [&](const Token& key, const Value& value) {
+        if (isJoinedEntry(form, key)) {
+            return;
+        }
+        joined.otherEntries.append("\n");
+        joined.otherEntries.append(tokenText(form, key));
+        joined.otherEntries.append(" ");
+        joined.otherEntries.append(spanText(form, value));
+    });
+}
 
 // Fonts of one name serve a default appearance alike when they name the
 // same font program: the same /BaseFont and /Subtype.
-bool AcroFormJoin::sameFont(PartReader& first, const PartValue& fonts1, const Value& font1,
-                            PartReader& second, const PartValue& fonts2, const Value& font2)
+bool AcroFormJoin::sameFont(PartReader& first, const JoinedText& font1, PartReader& second,
+                            const PartValue& fonts2, const Value& font2)
 {
     PartValue dictionary1, dictionary2, value1, value2;
-    if (!first.resolve(fonts1, font1, dictionary1) || !second.resolve(fonts2, font2, dictionary2) ||
+    if (!resolveKept(first, font1, dictionary1) || !second.resolve(fonts2, font2, dictionary2) ||
         !dictionary1.isDictionary() || !dictionary2.isDictionary()) {
         return false;
     }
@@ -106,91 +159,126 @@ bool AcroFormJoin::sameFont(PartReader& first, const PartValue& fonts1, const Va
     return true;
 }
 
+// The joined /DR as categories: the one input's value it held resolved,
+// each category kept as written until both inputs have it. False when it
+// cannot be read (it is then kept whole).
+bool AcroFormJoin::splitResources(PartReader& first)
+{
+    PartValue resources;
+    if (!resolveKept(first, joined.resources, resources) || !resources.isDictionary()) {
+        return false;
+    }
+    forEachEntry(resources, [&](const Token& key, const Value& value) {
+        Category category;
+        category.key = std::string(tokenText(resources, key));
+        category.name = keyName(resources, key);
+        category.value.append(spanText(resources, value));
+        joined.categories.push_back(std::move(category));
+    });
+    joined.keptCategories = joined.categories.size();
+    joined.wholeResources = false;
+    joined.resources = JoinedText();
+    return true;
+}
+
+// A category both inputs have: its resources, the second's after the
+// first's; of two of one name the first's is kept, except fonts that
+// differ, where the second's gets a new name.
+void AcroFormJoin::joinCategory(PartReader& first, Category& category, PartReader& second,
+                                const PartValue& names2)
+{
+    if (category.whole) {
+        PartValue names1;
+        if (!resolveKept(first, category.value, names1) || !names1.isDictionary()) {
+            return;
+        }
+        forEachEntry(names1, [&](const Token& name, const Value& resource) {
+            Resource kept{std::string(tokenText(names1, name)), keyName(names1, name), JoinedText()};
+            kept.value.append(spanText(names1, resource));
+            category.names.insert(kept.name);
+            category.resources.push_back(std::move(kept));
+        });
+        category.whole = false;
+        category.value = JoinedText();
+        category.keptResources = category.resources.size();
+    }
+    std::unordered_set<std::string> used = category.names;
+    forEachEntry(names2,
+                 [&](const Token& name, const Value&) { used.insert(keyName(names2, name)); });
+    size_t firstCount = category.resources.size();
+    forEachEntry(names2, [&](const Token& name, const Value& resource) {
+        std::string decoded = keyName(names2, name);
+        std::string written(tokenText(names2, name));
+        const Resource* same = nullptr;
+        for (size_t i = 0; i < firstCount && category.names.count(decoded) != 0; ++i) {
+            if (category.resources[i].name == decoded) {
+                same = &category.resources[i];
+                break;
+            }
+        }
+        if (same != nullptr) {
+            if (category.name != "Font" || sameFont(first, same->value, second, names2, resource)) {
+                return; // the first input's of this name serves both
+            }
+            std::string newName = StringTokens::freshName(
+                decoded, [&used](const std::string& c) { return used.count(c) != 0; });
+            used.insert(newName);
+            fontRenames[decoded] = newName;
+            written.clear();
+            StringTokens::appendToken(written, newName, StringTokens::TokenForm::Name);
+            decoded = newName;
+        }
+        Resource added{written, decoded, JoinedText()};
+        added.value.appendFrom(InputSide::Second, spanText(names2, resource));
+        category.resources.push_back(std::move(added));
+    });
+    for (size_t i = firstCount; i < category.resources.size(); ++i) {
+        category.names.insert(category.resources[i].name);
+    }
+}
+
 // Format notes: /DR is a resource dictionary (/Font, /Encoding, /XObject,
 // ...). Both inputs' are joined category by category; of two resources of
 // one name the first input's is kept, except fonts that differ, where the
 // second's gets a new name (and the /DA texts that use it follow).
 void AcroFormJoin::joinResources(PartReader& first, PartReader& second)
 {
-    const Form& form1 = forms[0];
     const Form& form2 = forms[1];
-    Value entry1, entry2;
-    PartValue resources1, resources2;
-    bool has1 = findPartEntry(form1.dictionary, "/DR", entry1) &&
-                first.resolve(form1.dictionary, entry1, resources1) && resources1.isDictionary();
-    bool has2 = findPartEntry(form2.dictionary, "/DR", entry2) &&
-                second.resolve(form2.dictionary, entry2, resources2) && resources2.isDictionary();
-    if (!has1 && !has2) {
+    Value entry2;
+    PartValue resources2;
+    if (!findPartEntry(form2.dictionary, "/DR", entry2) ||
+        !second.resolve(form2.dictionary, entry2, resources2) || !resources2.isDictionary()) {
         return;
     }
-    joined.append("\n/DR ");
-    if (!has2) {
-        joined.append(spanText(form1.dictionary, entry1));
+    if (!joined.hasResources) {
+        joined.hasResources = true;
+        joined.resources.appendFrom(InputSide::Second, spanText(form2.dictionary, entry2));
         return;
     }
-    if (!has1) {
-        joined.appendFrom(InputSide::Second, spanText(form2.dictionary, entry2));
+    if (joined.wholeResources && !splitResources(first)) {
         return;
     }
-    joined.append("<<");
-    forEachEntry(resources1, [&](const Token& key, const Value& value1) {
-        std::string category = keyName(resources1, key);
-        joined.append("\n");
-        joined.append(tokenText(resources1, key));
-        joined.append(" ");
-        PartValue names1, names2;
+    std::unordered_set<std::string> categories1;
+    for (Category& category : joined.categories) {
+        categories1.insert(category.name);
         Value value2;
-        if (!findNamedEntry(resources2, category, value2) ||
-            !first.resolve(resources1, value1, names1) || !names1.isDictionary() ||
-            !second.resolve(resources2, value2, names2) || !names2.isDictionary()) {
-            joined.append(spanText(resources1, value1));
-            return;
+        PartValue names2;
+        if (findNamedEntry(resources2, category.name, value2) &&
+            second.resolve(resources2, value2, names2) && names2.isDictionary()) {
+            joinCategory(first, category, second, names2);
         }
-        std::unordered_set<std::string> names1Used = keyNames(names1);
-        std::unordered_set<std::string> used = names1Used;
-        std::unordered_set<std::string> names2Used = keyNames(names2);
-        used.insert(names2Used.begin(), names2Used.end());
-        joined.append("<<");
-        forEachEntry(names1, [&](const Token& name, const Value& resource) {
-            joined.append(" ");
-            joined.append(tokenText(names1, name));
-            joined.append(" ");
-            joined.append(spanText(names1, resource));
-        });
-        forEachEntry(names2, [&](const Token& name, const Value& resource) {
-            std::string decoded = keyName(names2, name);
-            std::string written(tokenText(names2, name));
-            Value resource1;
-            if (findNamedEntry(names1, decoded, resource1)) {
-                if (category != "Font" ||
-                    sameFont(first, names1, resource1, second, names2, resource)) {
-                    return; // the first input's of this name serves both
-                }
-                std::string newName = StringTokens::freshName(
-                    decoded, [&used](const std::string& c) { return used.count(c) != 0; });
-                used.insert(newName);
-                fontRenames[decoded] = newName;
-                written.clear();
-                StringTokens::appendToken(written, newName, StringTokens::TokenForm::Name);
-            }
-            joined.append(" ");
-            joined.append(written);
-            joined.append(" ");
-            joined.appendFrom(InputSide::Second, spanText(names2, resource));
-        });
-        joined.append(" >>");
-    });
-    std::unordered_set<std::string> categories1 = keyNames(resources1);
+    }
     forEachEntry(resources2, [&](const Token& key, const Value& value2) {
-        if (categories1.count(keyName(resources2, key)) != 0) {
+        std::string name = keyName(resources2, key);
+        if (categories1.count(name) != 0) {
             return;
         }
-        joined.append("\n");
-        joined.append(tokenText(resources2, key));
-        joined.append(" ");
-        joined.appendFrom(InputSide::Second, spanText(resources2, value2));
+        Category category;
+        category.key = std::string(tokenText(resources2, key));
+        category.name = name;
+        category.value.appendFrom(InputSide::Second, spanText(resources2, value2));
+        joined.categories.push_back(std::move(category));
     });
-    joined.append("\n>>");
 }
 
 // The second input's /DA, used where the first input's form has none, with
@@ -214,60 +302,77 @@ void AcroFormJoin::appendSecondAppearance(PartReader& second, const Value& appea
     }
     std::string token;
     StringTokens::appendToken(token, bytes, StringTokens::formOf(value.data(), 0, value.kind));
-    joined.append("\n/DA ");
-    joined.append(token);
+    joined.hasAppearance = true;
+    joined.appearance.append(token);
 }
 
-void AcroFormJoin::appendFormEntries(PartReader& first, PartReader& second)
+void AcroFormJoin::joinSecondEntries(PartReader& second)
 {
-    const Form& form1 = forms[0];
-    const Form& form2 = forms[1];
+    const PartValue& form = forms[1].dictionary;
     Value entry;
-    if (findPartEntry(form1.dictionary, "/DA", entry)) {
-        joined.append("\n/DA ");
-        joined.append(spanText(form1.dictionary, entry));
-    } else if (findPartEntry(form2.dictionary, "/DA", entry)) {
+    if (!joined.hasAppearance && findPartEntry(form, "/DA", entry)) {
         appendSecondAppearance(second, entry);
     }
-    if (findPartEntry(form1.dictionary, "/Q", entry)) {
-        joined.append("\n/Q ");
-        joined.append(spanText(form1.dictionary, entry));
-    } else if (findPartEntry(form2.dictionary, "/Q", entry)) {
-        joined.append("\n/Q ");
-        joined.appendFrom(InputSide::Second, spanText(form2.dictionary, entry));
+    if (!joined.hasAlignment && findPartEntry(form, "/Q", entry)) {
+        joined.hasAlignment = true;
+        joined.alignment.appendFrom(InputSide::Second, spanText(form, entry));
     }
-    if (isTrue(first, form1.dictionary, "/NeedAppearances") ||
-        isTrue(second, form2.dictionary, "/NeedAppearances")) {
-        joined.append("\n/NeedAppearances true");
-    }
-    int64_t flags = 0;
-    bool hasFlags = readFlags(first, form1.dictionary, flags);
-    hasFlags = readFlags(second, form2.dictionary, flags) || hasFlags;
-    if (hasFlags) {
-        joined.append("\n/SigFlags " + std::to_string(flags));
-    }
-    PartValue order1, order2;
-    bool hasOrder1 = first.lookup(form1.dictionary, "/CO", order1) && order1.isArray();
-    bool hasOrder2 = second.lookup(form2.dictionary, "/CO", order2) && order2.isArray();
-    if (hasOrder1 || hasOrder2) {
-        joined.append("\n/CO [");
-        forEachElement(order1, [&](const Value& field) {
-            joined.append(" ");
-            joined.append(spanText(order1, field));
-        });
-        forEachElement(order2, [&](const Value& field) {
-            joined.append(" ");
-            joined.appendFrom(InputSide::Second, spanText(order2, field));
-        });
-        joined.append(" ]");
-    }
-    forEachEntry(form1.dictionary, [&](const Token& key, const Value& value) {
-        if (isJoinedEntry(form1.dictionary, key)) {
-            return;
+    joined.needAppearances = joined.needAppearances || isTrue(second, form, "/NeedAppearances");
+    joined.hasFlags = readFlags(second, form, joined.flags) || joined.hasFlags;
+    PartValue order;
+    joined.hasOrder = (second.lookup(form, "/CO", order) && order.isArray()) || joined.hasOrder;
+    appendOrder(joined.order, InputSide::Second, second, form);
+}
+
+// The joined form's text, laid out as its parts were joined.
+JoinedText AcroFormJoin::formText() const
+{
+    JoinedText text;
+    text.append("<<\n/Fields [");
+    text.append(joined.fields);
+    text.append(" ]");
+    if (joined.hasResources) {
+        text.append("\n/DR ");
+        if (joined.wholeResources) {
+            text.append(joined.resources);
+        } else {
+            text.append("<<");
+            for (const Category& category : joined.categories) {
+                text.append("\n" + category.key + " ");
+                if (category.whole) {
+                    text.append(category.value);
+                    continue;
+                }
+                text.append("<<");
+                for (const Resource& resource : category.resources) {
+                    text.append(" " + resource.written + " ");
+                    text.append(resource.value);
+                }
+                text.append(" >>");
+            }
+            text.append("\n>>");
         }
-        joined.append("\n");
-        joined.append(tokenText(form1.dictionary, key));
-        joined.append(" ");
-        joined.append(spanText(form1.dictionary, value));
-    });
+    }
+    if (joined.hasAppearance) {
+        text.append("\n/DA ");
+        text.append(joined.appearance);
+    }
+    if (joined.hasAlignment) {
+        text.append("\n/Q ");
+        text.append(joined.alignment);
+    }
+    if (joined.needAppearances) {
+        text.append("\n/NeedAppearances true");
+    }
+    if (joined.hasFlags) {
+        text.append("\n/SigFlags " + std::to_string(joined.flags));
+    }
+    if (joined.hasOrder) {
+        text.append("\n/CO [");
+        text.append(joined.order);
+        text.append(" ]");
+    }
+    text.append(joined.otherEntries);
+    text.append("\n>>");
+    return text;
 }

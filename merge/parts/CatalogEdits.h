@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MergeInput;
@@ -38,6 +39,11 @@ public:
     // no dictionary to edit or was placed already (an outline or page tree
     // object that is also the catalog, in a hostile file).
     void write(MergeInput& first, MergeOutput& output);
+    // The objects write writes (the catalog first input's).
+    std::vector<int32_t> editedObjects(MergeInput& first) const;
+    // The texts write would write, by object number, without writing them:
+    // what a list's later joins read of the objects its joins edit.
+    std::vector<std::pair<int32_t, std::string>> editedTexts(MergeInput& first) const;
 
 private:
     struct Edit
@@ -46,6 +52,9 @@ private:
         std::string key;
         std::string value;
     };
+    std::vector<int32_t> editedIds() const;
+    bool editedText(MergeInput& first, int32_t n, int32_t editsOf, int32_t& generation,
+                    std::string& edited) const;
     void writeObject(MergeInput& first, MergeOutput& output, int32_t n, int32_t editsOf);
 
     std::vector<Edit> edits;

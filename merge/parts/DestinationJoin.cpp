@@ -12,6 +12,9 @@ PartState DestinationJoin::read(InputSide side, PartReader& reader, const PartVa
     bool second = side == InputSide::Second;
     NameEntries& entries = second ? tree.second : tree.first;
     NameEntries& dictionary = dictionaries[second ? 1 : 0];
+    if (second) {
+        dropSecond();
+    }
     PartState state = PartState::Absent;
     Value entry;
     PartValue value;
@@ -54,8 +57,36 @@ PartState DestinationJoin::read(InputSide side, PartReader& reader, const PartVa
 void DestinationJoin::join()
 {
     tree.join();
-    dictionaries[0].sortByKey();
+    if (!started) {
+        dictionaries[0].sortByKey();
+        started = true;
+    }
     dictionaries[1].sortByKey();
+}
+
+void DestinationJoin::keepValues(const Renumbering& numbering)
+{
+    std::string newName;
+    for (size_t rank = 0; rank < dictionaries[1].size(); ++rank) {
+        std::string_view name = dictionaries[1].key(rank);
+        if (tree.renamed(name, newName)) {
+            name = newName;
+        }
+        dictionaries[0].add(name, renumberedValue(dictionaries[1].value(rank), numbering));
+        dictionaryKept = true;
+        unsettled = true;
+    }
+    dictionaries[1].clear();
+    tree.keepValues(numbering);
+}
+
+void DestinationJoin::settle()
+{
+    tree.settle();
+    if (unsettled) {
+        dictionaries[0].sortByKey();
+        unsettled = false;
+    }
 }
 
 void DestinationJoin::writeDictionary(int32_t number, const Renumbering& numbering,

@@ -25,10 +25,28 @@ public:
                    const PartValue* names);
     // Whether the second input names destinations to join.
     bool secondHasNames() const { return !tree.second.empty(); }
-    bool secondHasDictionary() const { return !dictionaries[1].empty(); }
+    // Forgets what was read of a second input that is not joined.
+    void dropSecond()
+    {
+        tree.second.clear();
+        dictionaries[1].clear();
+    }
+    // Whether the output gets a joined /Dests dictionary: the second input
+    // has one (or, in a list, a file joined before had one).
+    bool joinsDictionary() const { return !dictionaries[1].empty() || dictionaryKept; }
 
-    // Sorts and renames (JoinedNames::join).
+    // Sorts and renames (JoinedNames::join); the first input's side is
+    // taken on the first join only.
     void join();
+    // The second input's names kept in output numbers for a list's next
+    // join (JoinedNames::keepValues), and sorted in once its last is kept.
+    void keepValues(const Renumbering& numbering);
+    void settle();
+    void dropPending()
+    {
+        dictionaries[1].clear();
+        tree.dropPending();
+    }
     bool hasRenames() const { return tree.renamedCount() != 0; }
     const JoinedNames& names() const { return tree; }
     bool renamed(std::string_view name, std::string& newName) const
@@ -48,6 +66,9 @@ public:
 private:
     JoinedNames tree; // both forms of each input's names
     NameEntries dictionaries[2];
+    bool started = false;
+    bool dictionaryKept = false; // dictionaries[0] holds a list file's names
+    bool unsettled = false;
 };
 
 #endif

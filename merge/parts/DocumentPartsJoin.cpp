@@ -40,10 +40,14 @@ std::string reference(int32_t number)
 }
 } // namespace
 
-void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second,
-                                  const Renumbering& numbering, MergeOutput& output,
-                                  CatalogEdits& catalog)
+void DocumentPartsJoin::join(MergeInput& first, MergeInput& second)
 {
+    edits = SecondInputEdits();
+    joining = Kept();
+    joinedBefore = joined;
+    pending = true;
+    own = std::make_unique<OwnParts>();
+    leftOut.clear();
     PartReader reader1(first);
     PartReader reader2(second);
     PartValue catalog1, catalog2;
@@ -55,19 +59,26 @@ void DocumentPartsJoin::findParts(MergeInput& first, MergeInput& second,
     readFirstParts(reader1, catalog1);
     // Labels are joined when either input has them: both are read.
     // Page counts of 32 bits: the page tree join has refused any other.
-    int32_t pages1 = static_cast<int32_t>(first.pageCount());
+    int64_t pages1 = first.pageCount();
     int32_t pages2 = static_cast<int32_t>(second.pageCount());
     PartState labels2 = labels.read(InputSide::Second, reader2, catalog2, pages2);
-    PartState labels1 = labels.read(InputSide::First, reader1, catalog1, pages1);
-    joining.labels = labels1 != PartState::Unreadable && labels.join(pages1, pages2);
-    if (labels1 == PartState::Unreadable || labels2 == PartState::Unreadable) {
+    if (!labelsRead) {
+        labelsRead = true;
+        blocked.labels = labels.read(InputSide::First, reader1, catalog1,
+                                     static_cast<int32_t>(pages1)) == PartState::Unreadable;
+    }
+    joining.labels = !blocked.labels && labels.join(pages1, pages2);
+    if (blocked.labels || labels2 == PartState::Unreadable) {
         leftOut.push_back("page labels that cannot be read");
     }
     renameClashes(reader1, reader2);
     if (joining.form && form.hasXfa()) {
         leftOut.push_back("/XFA");
     }
-    numberJoinedParts(numbering, output, catalog);
+    joined.destinations = joined.destinations || joining.destinations;
+    joined.attachments = joined.attachments || joining.attachments;
+    joined.form = joined.form || joining.form;
+    joined.labels = joined.labels || joining.labels;
 }
 
 // The second input's parts first: the first's are read only for a part the
@@ -77,20 +88,27 @@ void DocumentPartsJoin::readSecondParts(PartReader& reader, const PartValue& cat
     PartValue names;
     PartState namesState = readNamesDictionary(reader, catalog, names);
     bool hasNames = namesState == PartState::Read;
+    attachments.second.clear();
     PartState states[7] = {
         destinations.read(InputSide::Second, reader, catalog, hasNames ? &names : nullptr),
         readAttachments(reader, hasNames ? &names : nullptr, attachments.second),
         form.read(InputSide::Second, reader, catalog),
-        structure.read(InputSide::Second, reader, catalog),
-        layers.read(InputSide::Second, reader, catalog),
-        threads.read(InputSide::Second, reader, catalog),
-        files.read(InputSide::Second, reader, catalog)};
+        own->structure.read(InputSide::Second, reader, catalog),
+        own->layers.read(InputSide::Second, reader, catalog),
+        own->threads.read(InputSide::Second, reader, catalog),
+        own->files.read(InputSide::Second, reader, catalog)};
     joining.destinations = states[0] == PartState::Read && destinations.secondHasNames();
     joining.attachments = states[1] == PartState::Read && !attachments.second.empty();
     joining.form = states[2] == PartState::Read && form.secondAddsFields();
-    joining.layers = states[4] == PartState::Read && layers.secondHasGroups();
-    joining.threads = states[5] == PartState::Read && threads.secondHasElements();
-    joining.files = states[6] == PartState::Read && files.secondHasElements();
+    own->joinsLayers = states[4] == PartState::Read && own->layers.secondHasGroups();
+    own->joinsThreads = states[5] == PartState::Read && own->threads.secondHasElements();
+    own->joinsFiles = states[6] == PartState::Read && own->files.secondHasElements();
+    if (!joining.destinations) {
+        destinations.dropSecond();
+    }
+    if (!joining.attachments) {
+        attachments.second.clear();
+    }
     noteUnreadable(namesState, "a names dictionary");
     const char* const parts[7] = {"named destinations", "attachments",      "a form",
                                   "a structure tree",   "optional content", "article threads",
@@ -108,44 +126,57 @@ void DocumentPartsJoin::noteUnreadable(PartState state, const char* part)
 }
 
 // The first input's side of each part the second has; a part whose first
-// side cannot be read is not joined (the first input keeps its own).
+// side cannot be read is not joined (the first input keeps its own). The
+// names dictionary and the form are read once: a list's later joins go on
+// from what the joins before kept.
 void DocumentPartsJoin::readFirstParts(PartReader& reader, const PartValue& catalog)
 {
-    if (joining.destinations || joining.attachments) {
+    if ((joining.destinations || joining.attachments) && !namesRead) {
+        namesRead = true;
         PartState namesState = readNamesDictionary(reader, catalog, firstNames);
         hasFirstNames = namesState == PartState::Read;
         const PartValue* names = hasFirstNames ? &firstNames : nullptr;
-        noteUnreadable(namesState, "the first file's names dictionary");
-        joining.destinations =
-            joining.destinations && namesState != PartState::Unreadable &&
-            destinations.read(InputSide::First, reader, catalog, names) != PartState::Unreadable;
-        joining.attachments =
-            joining.attachments && namesState != PartState::Unreadable &&
-            readAttachments(reader, names, attachments.first) != PartState::Unreadable;
+        blocked.attachments = blocked.destinations = namesState == PartState::Unreadable;
+        blocked.destinations =
+            blocked.destinations ||
+            destinations.read(InputSide::First, reader, catalog, names) == PartState::Unreadable;
+        blocked.attachments =
+            blocked.attachments ||
+            readAttachments(reader, names, attachments.first) == PartState::Unreadable;
+        namesUnreadable = namesState == PartState::Unreadable;
     }
-    if (joining.form && form.read(InputSide::First, reader, catalog) == PartState::Unreadable) {
-        joining.form = false;
+    if (namesUnreadable && (joining.destinations || joining.attachments)) {
+        noteUnreadable(PartState::Unreadable, "the first file's names dictionary");
+    }
+    if (joining.form && !formRead) {
+        formRead = true;
+        blocked.form = form.read(InputSide::First, reader, catalog) == PartState::Unreadable;
+    }
+    if (joining.form && blocked.form) {
         noteUnreadable(PartState::Unreadable, "the first file's form");
     }
+    joining.destinations = joining.destinations && !blocked.destinations;
+    joining.attachments = joining.attachments && !blocked.attachments;
+    joining.form = joining.form && !blocked.form;
     // Read whatever the second has: a tree of the first alone still
     // changes the second's pages.
-    structure.read(InputSide::First, reader, catalog);
+    own->structure.read(InputSide::First, reader, catalog);
     auto keepUnless = [this](bool& joins, PartState state, const char* part) {
         if (state == PartState::Unreadable) {
             joins = false;
             noteUnreadable(state, part);
         }
     };
-    if (joining.layers) {
-        keepUnless(joining.layers, layers.read(InputSide::First, reader, catalog),
+    if (own->joinsLayers) {
+        keepUnless(own->joinsLayers, own->layers.read(InputSide::First, reader, catalog),
                    "the first file's optional content");
     }
-    if (joining.threads) {
-        keepUnless(joining.threads, threads.read(InputSide::First, reader, catalog),
+    if (own->joinsThreads) {
+        keepUnless(own->joinsThreads, own->threads.read(InputSide::First, reader, catalog),
                    "the first file's article threads");
     }
-    if (joining.files) {
-        keepUnless(joining.files, files.read(InputSide::First, reader, catalog),
+    if (own->joinsFiles) {
+        keepUnless(own->joinsFiles, own->files.read(InputSide::First, reader, catalog),
                    "the first file's associated files");
     }
 }
@@ -173,30 +204,81 @@ void DocumentPartsJoin::renameClashes(PartReader& first, PartReader& second)
             });
         }
     }
-    if (!structure.join(first, second, edits)) {
+    if (!own->structure.join(first, second, edits)) {
         leftOut.push_back("a structure tree that cannot be joined");
     }
-    if (joining.layers) {
-        layers.join(first, second, edits);
+    if (own->joinsLayers) {
+        own->layers.join(first, second, edits);
     }
+}
+
+void DocumentPartsJoin::keepValues(const Renumbering& numbering)
+{
+    if (joining.destinations) {
+        destinations.keepValues(numbering);
+    }
+    if (joining.attachments) {
+        attachments.keepValues(numbering);
+    }
+    if (joining.form) {
+        form.keepValues(numbering);
+    }
+    if (joining.labels) {
+        labels.keepValues(numbering);
+    }
+    joining = Kept();
+    edits = SecondInputEdits();
+    pending = false;
+}
+
+void DocumentPartsJoin::dropPending()
+{
+    if (!pending) {
+        return;
+    }
+    pending = false;
+    if (joining.destinations) {
+        destinations.dropPending();
+    }
+    if (joining.attachments) {
+        attachments.dropPending();
+    }
+    if (joining.form) {
+        form.dropPending();
+    }
+    if (joining.labels) {
+        labels.dropPending();
+    }
+    joined = joinedBefore;
+    joining = Kept();
+    edits = SecondInputEdits();
 }
 
 // Numbers for the joined parts after both inputs' (the output table grows
 // by them), and the catalog edits that name them.
-void DocumentPartsJoin::numberJoinedParts(const Renumbering& numbering, MergeOutput& output,
-                                          CatalogEdits& catalog)
+void DocumentPartsJoin::number(Parts parts, const Renumbering& numbering, MergeOutput& output,
+                               CatalogEdits& catalog)
 {
-    bool names = joining.destinations || joining.attachments;
-    int32_t count = (names ? 1 : 0) + (joining.form ? 1 : 0) + (joining.layers ? 1 : 0) +
-                    (joining.threads ? 1 : 0) + (joining.files ? 1 : 0) + structure.objectCount();
-    if (joining.destinations) {
-        count += destinations.treeObjects() + (destinations.secondHasDictionary() ? 1 : 0);
+    bool ownParts = parts != Parts::Kept;
+    Kept kept = parts == Parts::OfTheJoin ? Kept() : joined;
+    if (parts != Parts::OfTheJoin) {
+        destinations.settle();
+        attachments.settle();
     }
-    if (joining.attachments) {
+    bool names = kept.destinations || kept.attachments;
+    int32_t count = (names ? 1 : 0) + (kept.form ? 1 : 0);
+    if (kept.destinations) {
+        count += destinations.treeObjects() + (destinations.joinsDictionary() ? 1 : 0);
+    }
+    if (kept.attachments) {
         count += attachments.treeObjects();
     }
-    if (joining.labels) {
+    if (kept.labels) {
         count += labels.treeObjects();
+    }
+    if (ownParts) {
+        count += (own->joinsLayers ? 1 : 0) + (own->joinsThreads ? 1 : 0) +
+                 (own->joinsFiles ? 1 : 0) + own->structure.objectCount();
     }
     int32_t next = count > 0 ? output.addObjects(count) : 0;
     auto take = [&next](int32_t objects) {
@@ -204,40 +286,45 @@ void DocumentPartsJoin::numberJoinedParts(const Renumbering& numbering, MergeOut
         next += objects;
         return number;
     };
-    structure.number(take(structure.objectCount()), numbering, catalog, edits);
-    if (joining.destinations) {
+    if (ownParts) {
+        own->structure.number(take(own->structure.objectCount()), numbering, catalog, edits);
+    }
+    if (kept.destinations) {
         destinationTree = take(destinations.treeObjects());
-        if (destinations.secondHasDictionary()) {
+        if (destinations.joinsDictionary()) {
             destinationDictionary = take(1);
             catalog.setReference("/Dests", destinationDictionary, 0);
         }
     }
-    if (joining.attachments) {
+    if (kept.attachments) {
         attachmentTree = take(attachments.treeObjects());
     }
     if (names) {
         namesDictionary = take(1);
         joinNamesDictionary(hasFirstNames ? &firstNames : nullptr, catalog);
     }
-    if (joining.form) {
+    if (kept.form) {
         joinedForm = take(1);
         catalog.setReference("/AcroForm", joinedForm, 0);
     }
-    if (joining.labels) {
+    if (kept.labels) {
         labelTree = take(labels.treeObjects());
         catalog.setReference("/PageLabels", labelTree, 0);
     }
-    if (joining.layers) {
-        joinedLayers = take(1);
-        catalog.setReference("/OCProperties", joinedLayers, 0);
+    if (!ownParts) {
+        return;
     }
-    if (joining.threads) {
-        threadArray = take(1);
-        catalog.setReference(threads.catalogKey(), threadArray, 0);
+    if (own->joinsLayers) {
+        own->joinedLayers = take(1);
+        catalog.setReference("/OCProperties", own->joinedLayers, 0);
     }
-    if (joining.files) {
-        fileArray = take(1);
-        catalog.setReference(files.catalogKey(), fileArray, 0);
+    if (own->joinsThreads) {
+        own->threadArray = take(1);
+        catalog.setReference(own->threads.catalogKey(), own->threadArray, 0);
+    }
+    if (own->joinsFiles) {
+        own->fileArray = take(1);
+        catalog.setReference(own->files.catalogKey(), own->fileArray, 0);
     }
 }
 
@@ -267,37 +354,43 @@ void DocumentPartsJoin::joinNamesDictionary(const PartValue* names, CatalogEdits
     catalog.setReference("/Names", namesDictionary, 0);
 }
 
-void DocumentPartsJoin::writeJoinedParts(const Renumbering& numbering, MergeOutput& output) const
+void DocumentPartsJoin::writeJoinedParts(Parts parts, const Renumbering& numbering,
+                                         MergeOutput& output) const
 {
-    if (destinationTree != 0) {
-        destinations.writeTree(destinationTree, numbering, output);
+    if (parts != Parts::OfTheJoin) {
+        if (destinationTree != 0) {
+            destinations.writeTree(destinationTree, numbering, output);
+        }
+        if (destinationDictionary != 0) {
+            destinations.writeDictionary(destinationDictionary, numbering, output);
+        }
+        if (attachmentTree != 0) {
+            attachments.writeTree(attachmentTree, numbering, output);
+        }
+        if (namesDictionary != 0) {
+            output.beginObject(namesDictionary);
+            namesText.write(numbering, output);
+            output.endObject();
+        }
+        if (joinedForm != 0) {
+            form.write(joinedForm, numbering, output);
+        }
+        if (labelTree != 0) {
+            labels.writeTree(labelTree, numbering, output);
+        }
     }
-    if (destinationDictionary != 0) {
-        destinations.writeDictionary(destinationDictionary, numbering, output);
+    if (parts == Parts::Kept) {
+        return;
     }
-    if (attachmentTree != 0) {
-        attachments.writeTree(attachmentTree, numbering, output);
+    own->structure.write(numbering, output);
+    if (own->joinedLayers != 0) {
+        own->layers.write(own->joinedLayers, numbering, output);
     }
-    if (namesDictionary != 0) {
-        output.beginObject(namesDictionary);
-        namesText.write(numbering, output);
-        output.endObject();
+    if (own->threadArray != 0) {
+        own->threads.write(own->threadArray, numbering, output);
     }
-    if (joinedForm != 0) {
-        form.write(joinedForm, numbering, output);
-    }
-    if (labelTree != 0) {
-        labels.writeTree(labelTree, numbering, output);
-    }
-    structure.write(numbering, output);
-    if (joinedLayers != 0) {
-        layers.write(joinedLayers, numbering, output);
-    }
-    if (threadArray != 0) {
-        threads.write(threadArray, numbering, output);
-    }
-    if (fileArray != 0) {
-        files.write(fileArray, numbering, output);
+    if (own->fileArray != 0) {
+        own->files.write(own->fileArray, numbering, output);
     }
 }
 
@@ -327,6 +420,6 @@ std::vector<DocumentPartsJoin::Rename> DocumentPartsJoin::renames() const
             add("font", rename.first, rename.second);
         }
     }
-    structure.forEachRename(add);
+    own->structure.forEachRename(add);
     return made;
 }

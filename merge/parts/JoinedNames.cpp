@@ -10,28 +10,65 @@
 
 void JoinedNames::join()
 {
-    first.sortByKey();
+    if (!started) {
+        first.sortByKey();
+        for (size_t rank = 0; rank < first.size(); ++rank) {
+            firstNames.emplace(first.key(rank));
+        }
+        started = true;
+    }
     second.sortByKey();
     renames.clear();
     renamedBytes.clear();
     auto isUsed = [this](const std::string& candidate) {
-        return first.contains(candidate) || second.contains(candidate);
+        return firstNames.count(candidate) != 0 || second.contains(candidate);
     };
-    // Both are sorted: one walk along them finds the names they share.
-    size_t firstRank = 0;
     for (size_t rank = 0; rank < second.size(); ++rank) {
-        std::string_view name = second.key(rank);
-        while (firstRank < first.size() && first.key(firstRank) < name) {
-            ++firstRank;
-        }
-        if (firstRank == first.size() || first.key(firstRank) != name) {
+        std::string name(second.key(rank));
+        if (firstNames.count(name) == 0) {
             continue;
         }
-        renamedBytes += StringTokens::freshName(std::string(name), isUsed);
+        renamedBytes += StringTokens::freshName(name, isUsed);
         renames.push_back(
             Rename{static_cast<uint32_t>(rank), static_cast<uint32_t>(renamedBytes.size())});
     }
+    mergeOrder();
+}
 
+void JoinedNames::keepValues(const Renumbering& numbering)
+{
+    for (size_t rank = 0; rank < second.size(); ++rank) {
+        std::string_view name = outputName(rank);
+        first.add(name, renumberedValue(second.value(rank), numbering));
+        firstNames.emplace(name);
+    }
+    second.clear();
+    renames.clear();
+    renamedBytes.clear();
+    merged.clear();
+    unsettled = true;
+}
+
+void JoinedNames::dropPending()
+{
+    second.clear();
+    renames.clear();
+    renamedBytes.clear();
+    merged.clear();
+    unsettled = true;
+}
+
+void JoinedNames::settle()
+{
+    if (unsettled) {
+        first.sortByKey();
+        mergeOrder();
+        unsettled = false;
+    }
+}
+
+void JoinedNames::mergeOrder()
+{
     // The output order, in linear time but for the renamed names: the
     // first input's names, the second's that keep theirs and the renamed
     // ones are each sorted, and distinct from one another (a new name is

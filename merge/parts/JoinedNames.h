@@ -4,6 +4,11 @@
 // followed by "-2", or "-3" when that is taken, and so on), so that both
 // keep their own value. Every entry keeps its value's text; a second-input
 // value has its references mapped as it is written.
+//
+// A list joins each of its files to the names its joins before kept
+// (keepValues): the first input's names are read and sorted once, and each
+// join costs the second input's names only; the names kept are sorted
+// again once, when the tree is written after the last file (settle).
 #ifndef CORVEX_MERGE_PARTS_JOINEDNAMES_H
 #define CORVEX_MERGE_PARTS_JOINEDNAMES_H
 
@@ -12,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class MergeOutput;
@@ -23,8 +29,16 @@ public:
     NameEntries first;
     NameEntries second;
 
-    // Sorts both inputs' entries and renames the second's that clash.
+    // Sorts both inputs' entries and renames the second's that clash (the
+    // first input's side is taken on the first join only).
     void join();
+    // The second input's entries, under their output names and with their
+    // values in output numbers, kept as the first side of the next join.
+    void keepValues(const Renumbering& numbering);
+    // The entries kept sorted into the tree's order, for its writing.
+    void settle();
+    // Forgets the second input's entries of a join that failed.
+    void dropPending();
     // The new name of a second-input name; false when it keeps its own.
     bool renamed(std::string_view name, std::string& newName) const;
     // The name a second-input entry has in the output.
@@ -56,6 +70,7 @@ private:
         bool second;
         uint32_t rank;
     };
+    void mergeOrder();
     const Rename* renameOf(size_t secondRank) const;
     std::string_view newName(const Rename& rename) const;
     std::string_view keyOf(const Item& item) const;
@@ -65,6 +80,10 @@ private:
     std::vector<Rename> renames; // by rank
     std::string renamedBytes;
     std::vector<Item> merged;
+    // The names of the first side, sorted and kept alike.
+    std::unordered_set<std::string> firstNames;
+    bool started = false;  // the first input's side is taken
+    bool unsettled = false; // entries were kept since the last sort
 };
 
 #endif

@@ -17,6 +17,7 @@ PartState PageLabelJoin::read(InputSide side, PartReader& reader, const PartValu
                               int32_t pages)
 {
     std::vector<Range>& read = ranges[side == InputSide::Second ? 1 : 0];
+    read.clear();
     Value entry;
     if (!findPartEntry(catalog, "/PageLabels", entry)) {
         return PartState::Absent;
@@ -48,25 +49,48 @@ PartState PageLabelJoin::read(InputSide side, PartReader& reader, const PartValu
     return PartState::Read;
 }
 
-bool PageLabelJoin::join(int32_t firstPages, int32_t secondPages)
+bool PageLabelJoin::join(int64_t firstPages, int32_t secondPages)
 {
-    joined.clear();
-    if ((ranges[0].empty() && ranges[1].empty()) || firstPages <= 0 || secondPages <= 0) {
+    bool firstHas = started ? !joined.empty() : !ranges[0].empty();
+    if ((!firstHas && ranges[1].empty()) || firstPages <= 0 || secondPages <= 0) {
         return false;
     }
-    // The first input's unlabelled pages before its first range stay so: they
-    // start the output as they started it.
-    if (ranges[0].empty()) {
-        joined.push_back(Range{0, InputSide::First, DecimalRange});
+    if (joined.empty()) {
+        // The first input's unlabelled pages before its first range stay
+        // so: they start the output as they started it.
+        if (ranges[0].empty()) {
+            joined.push_back(Range{0, InputSide::First, DecimalRange});
+        }
+        joined.insert(joined.end(), ranges[0].begin(), ranges[0].end());
     }
-    joined.insert(joined.end(), ranges[0].begin(), ranges[0].end());
+    started = true;
     if (ranges[1].empty() || ranges[1].front().page > 0) {
         joined.push_back(Range{firstPages, InputSide::First, DecimalRange});
     }
     for (const Range& range : ranges[1]) {
         joined.push_back(Range{range.page + firstPages, InputSide::Second, range.value});
     }
+    ranges[1].clear();
     return true;
+}
+
+void PageLabelJoin::keepValues(const Renumbering& numbering)
+{
+    started = true;
+    ranges[1].clear();
+    for (size_t i = kept; i < joined.size(); ++i) {
+        if (joined[i].side == InputSide::Second) {
+            joined[i].value = renumberedValue(joined[i].value, numbering);
+            joined[i].side = InputSide::First;
+        }
+    }
+    kept = joined.size();
+}
+
+void PageLabelJoin::dropPending()
+{
+    ranges[1].clear();
+    joined.resize(kept);
 }
 
 int32_t PageLabelJoin::treeObjects() const

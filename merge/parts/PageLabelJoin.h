@@ -30,8 +30,16 @@ public:
     // Reads an input's /PageLabels; pages: its page count.
     PartState read(InputSide side, PartReader& reader, const PartValue& catalog, int32_t pages);
     // After both are read: whether the output needs a joined tree (either
-    // input has ranges), given both page counts.
-    bool join(int32_t firstPages, int32_t secondPages);
+    // input has ranges), given both page counts. The first input's side is
+    // read for the first join only: a list's later joins go on from the
+    // ranges its joins before made (keepValues), its pages so far counted in
+    // firstPages.
+    bool join(int64_t firstPages, int32_t secondPages);
+    // The second input's ranges, once its numbering is final, kept with
+    // their values in output numbers for the list's next join.
+    void keepValues(const Renumbering& numbering);
+    // Forgets the second input's ranges of a join that failed.
+    void dropPending();
 
     int32_t treeObjects() const;
     void writeTree(int32_t firstNumber, const Renumbering& numbering, MergeOutput& output) const;
@@ -45,6 +53,8 @@ private:
     };
     std::vector<Range> ranges[2]; // by input, as read
     std::vector<Range> joined;
+    bool started = false; // joined holds the first input's side
+    size_t kept = 0;      // ranges of joined whose values are in output numbers
 };
 
 #endif

@@ -99,7 +99,8 @@ void PageTreeJoin::findFirstRoot(MergeInput& first)
 {
     checkRoots({&first});
     firstPagesRoot = first.pagesRoot();
-    link = ParentLink();
+    // No second root yet: the kids that later joins add get this parent.
+    link = ParentLink{0, firstPagesRoot, first.entryGeneration(firstPagesRoot)};
     firstCountObject = first.referenceIn(firstPagesRoot, "Count");
     firstKidsObject = first.referenceIn(firstPagesRoot, "Kids");
 }
@@ -111,6 +112,20 @@ void PageTreeJoin::findPageTreeRoots(MergeInput& first, MergeInput& second)
     link = ParentLink{second.pagesRoot(), firstPagesRoot, first.entryGeneration(firstPagesRoot)};
     firstCountObject = first.referenceIn(firstPagesRoot, "Count");
     firstKidsObject = first.referenceIn(firstPagesRoot, "Kids");
+}
+
+void PageTreeJoin::findSecondRoot(MergeInput& second)
+{
+    PdfObject pagesRoot;
+    if (second.findPagesRoot() == 0) {
+        throw CPdfException(formatMessage(MergeMessages::NoPageTree, second.path().c_str()));
+    }
+    second.fetch(second.pagesRoot(), pagesRoot);
+    if (pagesRoot.kind != PdfObjectKind::Dictionary || second.pageCount() < 0) {
+        throw CPdfException(
+            formatMessage(MergeMessages::PageTreeRootUnusable, second.path().c_str()));
+    }
+    link.child = second.pagesRoot();
 }
 
 PageTreeKid PageTreeJoin::secondRootKid(MergeInput& second, const Renumbering& numbering)
@@ -150,35 +165,40 @@ void PageTreeJoin::writeJoinedRoot(const ObjectText& text, MergeInput& first,
         }
     }
 
+    auto writeIndirectValues = [&]() {
+        if (count.isReference &&
+            !writeCountObject(first, count.reference.number, addedPages, output)) {
+            throw unusable;
+        }
+        if (kids.isReference && !writeKidsObject(first, kids.reference.number, addedKids, output)) {
+            throw unusable;
+        }
+    };
+    // An update writes what the root refers to before the root.
+    if (output.isUpdate()) {
+        writeIndirectValues();
+    }
     output.place(firstPagesRoot, text.header.generation);
     if (kids.isReference && count.isReference) {
         output.write(text.bytes);
     } else {
         writeDirectValues(text.bytes, count, kids, rootPages + addedPages, addedKids, output);
     }
-    if (count.isReference && !writeCountObject(first, count.reference.number, addedPages, output)) {
-        throw unusable;
-    }
-    if (kids.isReference && !writeKidsObject(first, kids.reference.number, addedKids, output)) {
-        throw unusable;
+    if (!output.isUpdate()) {
+        writeIndirectValues();
     }
 }
 
 // The root's /Count kept in object number, written again with the added
-// pages counted; false when it is no integer object.
+// pages counted; false when it is no integer object. The object is read as
+// it stands: a list's output so far holds no pages root until its end.
 bool PageTreeJoin::writeCountObject(MergeInput& first, int32_t number, int64_t addedPages,
                                     MergeOutput& output)
 {
-    PdfObject pagesRoot, value;
-    first.fetch(firstPagesRoot, pagesRoot);
-    if (pagesRoot.kind == PdfObjectKind::Dictionary) {
-        pagesRoot.value.dictionary->lookup("Count", value);
-    }
     ObjectText other;
     Token token;
     int32_t written = 0;
-    if (value.kind != PdfObjectKind::Integer || !first.readObjectText(number, other) ||
-        !findIntegerValue(other, token, written)) {
+    if (!first.readObjectText(number, other) || !findIntegerValue(other, token, written)) {
         return false;
     }
     // The count as the object holds it: a list join writes the root again

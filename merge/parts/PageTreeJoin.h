@@ -33,6 +33,9 @@ public:
     // The same for a first input that is written alone (it starts a list's
     // output; later files' roots become its kids).
     void findFirstRoot(MergeInput& first);
+    // The same for a list's later join, whose first root was found by its
+    // first: only the second root is looked for.
+    void findSecondRoot(MergeInput& second);
 
     int32_t firstRoot() const { return firstPagesRoot; }
     // First-input objects that are written again, changed: they must not

@@ -73,10 +73,14 @@ struct ObjectText
 
 // Body lengths (with generations) of the objects written so far: a stream
 // without references can only repeat an object of the same body length, so
-// its data is read only when this holds its length.
+// its data is read only when this holds its length. Objects that stand
+// written without having been read (an update's target) are asked of
+// others, which may answer yes for a length no such object has.
 class BodyLengths
 {
 public:
+    using Lookup = std::function<bool(uint64_t length, int32_t generation)>;
+
     void add(uint64_t length, int32_t generation)
     {
         if (isShort(length, generation)) {
@@ -88,12 +92,13 @@ public:
             keys.insert(key(length, generation));
         }
     }
+    void setOthers(Lookup lookup) { others = std::move(lookup); }
     bool contains(uint64_t length, int32_t generation) const
     {
-        if (isShort(length, generation)) {
-            return !shortLengths.empty() && shortLengths[length];
-        }
-        return keys.count(key(length, generation)) != 0;
+        bool written = isShort(length, generation)
+                           ? !shortLengths.empty() && shortLengths[length]
+                           : keys.count(key(length, generation)) != 0;
+        return written || (others && others(length, generation));
     }
     void clear()
     {
@@ -117,6 +122,7 @@ private:
 
     std::unordered_set<uint64_t> keys;
     std::vector<bool> shortLengths;
+    Lookup others;
 };
 
 #endif

@@ -4,8 +4,8 @@
 # objects after it.
 #   bigfiles_test.sh CORVEX [RUNNER...]
 # Natively: a 2.5 GiB first and a 4.5 GiB second input (also compact), the
-# 4.5 GiB one first, an in-place append to it, and outputs that would pass
-# ten-digit offsets. With a RUNNER (Wine) one join of a small file and the 4.5 GiB one:
+# 4.5 GiB one first, in-place appends to it (an update and a rewrite), and
+# outputs that would pass ten-digit offsets. With a RUNNER (Wine) one join of a small file and the 4.5 GiB one:
 # Windows outputs are written without holes, so the output's 4.5 GiB of
 # zeros are real writes there.
 set -u
@@ -93,18 +93,34 @@ run small.pdf big25.pdf out.pdf
 check_join "small, then 2.5 GiB" out.pdf "SMALL BIGA "
 rm -f out.pdf
 
+# An update after the 4.5 GiB file's cross-reference stream: a stream
+# section too, whose offsets have no ten-digit bound.
 cp --sparse=always big45.pdf target.pdf
 run --append big25.pdf target.pdf
-check_join "2.5 GiB appended to 4.5 GiB in place" target.pdf "BIGB BIGA " far
+check_join "2.5 GiB appended to 4.5 GiB as an update" target.pdf "BIGB BIGA " far
+check_structure target.pdf "2.5 GiB appended to 4.5 GiB as an update"
+rm -f target.pdf
+
+# The whole rewrite, which ends in a classic table.
+cp --sparse=always big45.pdf target.pdf
+run --append --rewrite big25.pdf target.pdf
+check_join "2.5 GiB appended to 4.5 GiB, rewritten" target.pdf "BIGB BIGA " far
 
 # Past ten-digit offsets: the second input's objects would start past
-# 9,999,999,999. Nothing is replaced and nothing is left behind.
+# 9,999,999,999, which the classic table the rewrite wrote cannot hold, nor
+# a rewrite's. The update written so far is cut off again: the target has
+# its length and its last bytes, and nothing is left behind.
 make_pdf huge.pdf $((GiB * 11 / 2)) HUGE
-before=$(stat -c '%s %Y %i' target.pdf)
+before="$(stat -c '%s %i' target.pdf) $(tail -c 65536 target.pdf | md5sum)"
 run --append huge.pdf target.pdf
+check "update past ten digits" "1:Output file too large: 'target.pdf'" "$status:$err"
+check "update past ten digits: target kept" "$before" \
+    "$(stat -c '%s %i' target.pdf) $(tail -c 65536 target.pdf | md5sum)"
+run --append --rewrite huge.pdf target.pdf
 # The message names the temporary file that the merge was written to.
 check "in place past ten digits" "1:Output file too large: 'temp_" "${status}:${err%%[0-9]*}"
-check "in place past ten digits: target kept" "$before" "$(stat -c '%s %Y %i' target.pdf)"
+check "in place past ten digits: target kept" "$before" \
+    "$(stat -c '%s %i' target.pdf) $(tail -c 65536 target.pdf | md5sum)"
 check "in place past ten digits: nothing left" "huge.pdf target.pdf" \
     "$(ls -- *.pdf *.tmp 2>/dev/null | grep -v -e '^small' -e '^big' | tr '\n' ' ' | sed 's/ $//')"
 rm -f target.pdf

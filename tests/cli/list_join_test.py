@@ -6,14 +6,17 @@
 For each list of the table, the list is joined by corvex (the one-pass list
 join), and the same files are appended one at a time to a second target by
 `corvex --append FILE TARGET` (the pairwise join), stopping at the first
-failure as a list does. The two must agree on:
+failure as a list does; both as updates of the target and, with --rewrite,
+as rewrites of it. The two must agree on:
   - exit status, standard error, and standard output (runs of progress dots
     aside: they count the reads of each join, and a pairwise join reads the
     whole output so far);
   - the target: untouched when the list's first join fails; otherwise both
     pass `qpdf --check` and are the same document: rewritten by qpdf (which
     keeps only the objects reachable from the trailer, numbered in the order
-    it meets them), the two files are byte for byte equal. So pages and their
+    it meets them, without their original numbers), the two files are byte
+    for byte equal but for the /ID, whose first string an update of a target
+    without one makes its own. So pages and their
     contents, outlines, named destinations, forms, page labels and the
     duplicates left out (each a shared object, met once) all agree; only
     the order of the objects in the files and the copies that a later join
@@ -50,6 +53,11 @@ CASES = [
     ("forms, labels and names", "incr-acrobat-formfill.pdf",
      ["incr-mixed-table-on-stream.pdf", "incr-acrobat-formfill.pdf", "lin-geotopo-117p.pdf",
       "pdftex-outline.pdf", "lin-pdfmaker9.pdf", "reuse-generation1.pdf"], "append"),
+    ("structure trees and layers, joined by each file's join", "lo-tagged-report.pdf",
+     ["latex-tagged-article.pdf", "scribus-layers.pdf", "lo-tagged-report.pdf",
+      "latex-layers.pdf", "firefox-3pages.pdf"], "append"),
+    ("a structure tree first met in a later file", "pdfkit.pdf",
+     ["lo-writer-trivial.pdf", "latex-tagged-article.pdf", "lo-tagged-report.pdf"], "output"),
     ("labels from the first file on", None,
      ["hybrid-30p-outlines.pdf", "lin-distiller.pdf", "pdfkit.pdf", "enc-aes256-objstm.pdf",
       "word-pdfmaker-17p.pdf"], "output"),
@@ -72,6 +80,7 @@ CASES = [
 ]
 
 DOTS = re.compile(r"Processing\.*")
+ID_LINE = re.compile(rb"\n  /ID \[<[0-9a-f]*><[0-9a-f]*>\]")
 
 
 def run(command, cwd):
@@ -85,7 +94,7 @@ def path_of(corpus, name, target):
     return os.path.join(corpus, name) if name != "missing.pdf" else "missing.pdf"
 
 
-def one_pass(corvex, corpus, work, case):
+def one_pass(corvex, corpus, work, case, options):
     name, target, files, form = case
     output = os.path.join(work, "one.pdf")
     if target is not None:
@@ -93,20 +102,21 @@ def one_pass(corvex, corpus, work, case):
     with open(os.path.join(work, "list.txt"), "w") as listing:
         listing.write("".join(path_of(corpus, f, "one.pdf") + "\n" for f in files))
     if form == "append":
-        command = [corvex, "--append", "list.txt", "one.pdf"]
+        command = [corvex, "--append"] + options + ["list.txt", "one.pdf"]
     else:
         command = [corvex, "list.txt", "", "one.pdf"]
     return run(command, work), output
 
 
-def file_by_file(corvex, corpus, work, case):
+def file_by_file(corvex, corpus, work, case, options):
     name, target, files, form = case
     output = os.path.join(work, "two.pdf")
     if target is not None:
         shutil.copyfile(os.path.join(corpus, target), output)
     status, out, err = 0, b"", b""
     for f in files:
-        status, more, err = run([corvex, "--append", path_of(corpus, f, "two.pdf"), "two.pdf"], work)
+        status, more, err = run([corvex, "--append"] + options +
+                                [path_of(corpus, f, "two.pdf"), "two.pdf"], work)
         out += more
         if status != 0:
             break
@@ -116,20 +126,23 @@ def file_by_file(corvex, corpus, work, case):
 def normalised(path, work, label):
     result = os.path.join(work, label + ".qdf")
     done = subprocess.run(["qpdf", "--qdf", "--deterministic-id", "--object-streams=disable",
-                           path, result], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                           "--no-original-object-ids", path, result],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if done.returncode not in (0, 3) or not os.path.exists(result):
         return None
     with open(result, "rb") as f:
-        return f.read()
+        # An update's /ID starts with the target's first string, or, for a
+        # target without one, with a string of the update's own.
+        return ID_LINE.sub(b"", f.read())
 
 
-def check_case(corvex, corpus, case):
-    name = case[0]
+def check_case(corvex, corpus, case, options):
+    name = case[0] + (" (%s)" % " ".join(options) if options else "")
     problems = []
     work = tempfile.mkdtemp(prefix="corvex-lists-")
     try:
-        (status1, out1, err1), one = one_pass(corvex, corpus, work, case)
-        (status2, out2, err2), two = file_by_file(corvex, corpus, work, case)
+        (status1, out1, err1), one = one_pass(corvex, corpus, work, case, options)
+        (status2, out2, err2), two = file_by_file(corvex, corpus, work, case, options)
         if status1 != status2:
             problems.append("exit status %d, file by file %d" % (status1, status2))
         if err1.replace(b"one.pdf", b"T") != err2.replace(b"two.pdf", b"T"):
@@ -166,11 +179,16 @@ def check_case(corvex, corpus, case):
 def main():
     corvex, corpus = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     problems = []
-    for case in CASES:
-        problems += check_case(corvex, corpus, case)
+    # An in-place target is written as an update where it takes one; with
+    # --rewrite, and for a list as FIRST, as a new file that replaces it.
+    for options in ([], ["--rewrite"]):
+        for case in CASES:
+            if options and case[3] != "append":
+                continue
+            problems += check_case(corvex, corpus, case, options)
     for p in problems:
         print(p)
-    print("%d lists, %d differences" % (len(CASES), len(problems)))
+    print("%d lists, both forms, %d differences" % (len(CASES), len(problems)))
     return 1 if problems else 0
 
 

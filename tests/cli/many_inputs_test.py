@@ -71,9 +71,11 @@ class Work:
 
     def normalised(self, name):
         result = self.path(name + ".qdf")
+        # The numbers differ (the joined parts are numbered after the last
+        # input): qpdf's notes of them are left out.
         subprocess.run(["qpdf", "--qdf", "--static-id", "--object-streams=disable",
-                        self.path(name), result], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+                        "--no-original-object-ids", self.path(name), result],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # A join writes no /ID; a lone input copied keeps its own.
         with open(result, "rb") as f:
             return b"".join(line for line in f if not line.lstrip().startswith(b"/ID ["))
@@ -119,7 +121,9 @@ def check_joins(work):
             continue
         shutil.copyfile(work.path(files[0]), work.path("two.pdf"))
         for name in files[1:]:
-            work.run("--quiet", "--append", name, "two.pdf")
+            # Rewritten whole, as a new output is: an update would raise the
+            # version in the catalog rather than in the header.
+            work.run("--quiet", "--append", "--rewrite", name, "two.pdf")
         verdict = pdf_judge.check_clean(work.path("one.pdf"))
         if verdict:
             problems.append("%s: qpdf --check: %s" % (label, verdict))

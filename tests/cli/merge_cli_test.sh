@@ -90,14 +90,17 @@ check "appends at once" "5::::" \
     "$(pages shared.pdf):$(cat shared-1.txt):$(cat shared-2.txt):$(cat shared-3.txt):$(cat shared-4.txt)"
 
 # A target that replacing would change beyond its content is refused, untouched: one with
-# other hard links (they would keep the old file), and a read-only one, which on POSIX systems
-# root may write all the same (under a runner such as Wine, a Windows program refuses it).
+# other hard links (they would keep the old file) when it is rewritten, and a read-only one,
+# which on POSIX systems root may write all the same (under a runner such as Wine, a Windows
+# program refuses it). An update is written in the one file that every link names.
 cp a.pdf linked.pdf
 ln linked.pdf other-name.pdf
-run --quiet --append b.pdf linked.pdf
+run --quiet --append --rewrite b.pdf linked.pdf
 check "hard-linked target" \
     "1:File has other hard links, which replacing it would split: 'linked.pdf'; nothing was written:1" \
     "$status:$err:$(pages other-name.pdf)"
+run --quiet --append b.pdf linked.pdf
+check "hard-linked target updated" "0::2" "$status:$err:$(pages other-name.pdf)"
 if [ "$(id -u)" != 0 ] || [ ${#runner[@]} -gt 0 ]; then
     cp a.pdf read-only.pdf
     chmod 444 read-only.pdf

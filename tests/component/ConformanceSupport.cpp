@@ -64,6 +64,20 @@ bool fileStartsWithPdfHeader(const std::wstring& path)
     return read == sizeof header && std::memcmp(header, "%PDF-", sizeof header) == 0;
 }
 
+std::string fileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return bytes;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes.append(block, got);
+    std::fclose(file);
+    return bytes;
+}
+
 std::wstring corpus(const wchar_t* name)
 {
     return corpusFolder + L"\\" + name;

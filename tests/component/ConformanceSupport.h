@@ -65,6 +65,8 @@ private:
 
 ULONG refCount(IUnknown* object);
 bool fileStartsWithPdfHeader(const std::wstring& path);
+// The bytes of a file ("" when it cannot be read).
+std::string fileBytes(const std::wstring& path);
 std::wstring corpus(const wchar_t* name);
 std::wstring work(const wchar_t* name);
 IClassFactory* getFactory();

@@ -67,10 +67,16 @@ void test_calls()
                                  result.out());
     ok(hr == S_OK && result.get() && SysStringLen(result.get()) == 0,
        "in place, new target: hr %#lx, result '%s'\n", hr, narrow(result.get()).c_str());
+    const std::string copied = fileBytes(target);
     hr = object->getCorvexToFile(Bstr(corpus(L"gen-pair-word-b.pdf")).get(), Bstr(target).get(),
                                  result.out());
     ok(hr == S_OK && result.get() && SysStringLen(result.get()) == 0,
        "in place, append: hr %#lx, result '%s'\n", hr, narrow(result.get()).c_str());
+    // Written as an update: the target's bytes stay, the join follows them.
+    const std::string updated = fileBytes(target);
+    ok(!copied.empty() && updated.size() > copied.size() &&
+           updated.compare(0, copied.size(), copied) == 0,
+       "in place, append: the target's bytes changed\n");
 
     // A list file through getCorvexFile: its second argument must be empty;
     // a file named there is refused, not dropped.

@@ -1,6 +1,7 @@
 #include "FileFaults.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ int __real_fflush(FILE* file);
 int __real_fclose(FILE* file);
 int __real_rename(const char* from, const char* to);
 int __real_link(const char* from, const char* to);
+int __real_ftruncate(int descriptor, off_t length);
 }
 
 namespace fileFaults {
@@ -29,6 +31,7 @@ struct Fault
     int countdown = 0;
     int error = 0;
     std::function<void()> action;
+    double killAfter = -1; // a write: the fraction of its bytes written before the kill
 };
 
 std::vector<Fault>& faults()
@@ -111,6 +114,12 @@ void beforeCall(Operation operation, const std::string& pathPart, int nth,
     faults().back().action = std::move(action);
 }
 
+void killWithin(const std::string& pathPart, int nth, double fraction)
+{
+    failAt(Operation::Write, pathPart, nth, 0);
+    faults().back().killAfter = fraction;
+}
+
 int fired()
 {
     return firedCount();
@@ -170,6 +179,10 @@ size_t __wrap_fwrite(const void* bytes, size_t size, size_t count, FILE* file)
     if (fileFaults::anyArmed(Operation::Write)) {
         if (fileFaults::Fault* f =
                 fileFaults::strikes(Operation::Write, fileFaults::pathOf(file))) {
+            if (f->killAfter >= 0) {
+                __real_fwrite(bytes, size, static_cast<size_t>(count * f->killAfter), file);
+                ::raise(SIGKILL);
+            }
             size_t half = __real_fwrite(bytes, size, count / 2, file);
             errno = f->error;
             return half;
@@ -202,6 +215,18 @@ int __wrap_fclose(FILE* file)
         }
     }
     return __real_fclose(file);
+}
+
+int __wrap_ftruncate(int descriptor, off_t length)
+{
+    if (fileFaults::anyArmed(Operation::Truncate)) {
+        if (fileFaults::Fault* f =
+                fileFaults::strikes(Operation::Truncate, fileFaults::pathOf(descriptor))) {
+            errno = f->error;
+            return -1;
+        }
+    }
+    return __real_ftruncate(descriptor, length);
 }
 
 int __wrap_rename(const char* from, const char* to)

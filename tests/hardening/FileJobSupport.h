@@ -9,12 +9,15 @@
 
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
+#include "CPdfException.h"
 #include "PeerTools.h"
+#include "io/MergeInput.h"
 #include "job/JobRunner.h"
 
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +43,39 @@ inline std::string largeDocument(size_t contentBytes)
                        "/Contents 4 0 R >>\nendobj\n" +
                        pdfbuilder::streamObject(4, "", content);
     return pdfbuilder::withClassicXref(body, "/Root 1 0 R");
+}
+
+// The page count of path as qpdf, mutool and this program's reader each
+// open it, rebuilding its cross-reference where they must (as they do for a
+// file whose update was cut short): that count when all three open it and
+// agree, else -1.
+inline int pagesAsEveryReaderOpensThem(const std::string& path)
+{
+    // qpdf's count is the line of digits among its warnings.
+    CommandResult qpdf = runCommand("qpdf --show-npages " + quote(path));
+    std::istringstream lines(qpdf.output);
+    std::string line;
+    int count = -1;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+            count = std::atoi(line.c_str());
+        }
+    }
+    CommandResult mutool = runCommand("mutool info " + quote(path));
+    size_t at = mutool.output.find("\nPages: ");
+    int own = -1;
+    try {
+        MergeInput input;
+        input.open(path, std::string());
+        input.findPagesRoot();
+        own = static_cast<int>(input.pageCount());
+    } catch (const CPdfException&) {
+    }
+    if ((qpdf.status != 0 && qpdf.status != 3) || mutool.status != 0 ||
+        at == std::string::npos) {
+        return -1;
+    }
+    return count == std::atoi(mutool.output.c_str() + at + 8) && count == own ? count : -1;
 }
 
 // The files of a folder whose names start with "temp_".
@@ -77,11 +113,14 @@ protected:
         original = readFile(target);
     }
 
-    // A quiet in-place append of input to the target; what it printed is kept.
-    std::string append(const std::string& input)
+    // A quiet in-place append of input to the target; what it printed is
+    // kept. rewrite: the target rewritten whole into a new file beside it,
+    // where it would otherwise take the join as an update.
+    std::string append(const std::string& input, bool rewrite = false)
     {
         JobRunner core;
         core.setQuiet(true);
+        core.setRewrite(rewrite);
         ::testing::internal::CaptureStdout();
         std::string result = core.getCorvexToFile(input, target);
         printed = ::testing::internal::GetCapturedStdout();

@@ -1,8 +1,10 @@
 // Two in-place appends to one target at once, in two processes: the second
 // waits while the first holds the target, then appends to its result, so
 // the target ends with the pages of both (no update lost, both reporting
-// success). The first job is stopped inside its lock (at the making of a
-// temporary file) until the second has started and is seen waiting.
+// success). The first job is stopped inside its lock (at its first write of
+// an update, or at the making of a temporary file: a rewrite's, or the copy
+// that makes a missing target) until the second has started and is seen
+// waiting.
 #include "FileFaults.h"
 #include "FileJobSupport.h"
 
@@ -26,16 +28,21 @@ TEST_F(ConcurrentAppends, TheSecondWaitsAndAppendsToTheFirstsResult)
         const char* name;
         std::string first, then; // the inputs of the two jobs
         bool missingTarget;      // the first job makes the target by a copy
-        int pause;               // the first job stops at its nth temporary file
-        int pages;               // of the target at the end
+        bool rewrite;
+        Operation pause; // the first job stops at its first such call
+        const char* pausePath;
+        int pages; // of the target at the end
     } cases[] = {
-        {"two files", second, large, false, 1, 3},
-        {"two lists", listA, listB, false, 1, 1 + 2 + 3},
-        {"a list, then a file", listA, second, false, 1, 4},
-        {"two files to a missing target", large, second, true, 1, 2},
+        {"two files", second, large, false, false, Operation::Write, "/target.pdf", 3},
+        {"two files, rewritten", second, large, false, true, Operation::Create, "/temp_", 3},
+        {"two lists", listA, listB, false, false, Operation::Write, "/target.pdf", 1 + 2 + 3},
+        {"a list, then a file", listA, second, false, false, Operation::Write, "/target.pdf", 4},
+        {"two files to a missing target", large, second, true, false, Operation::Create,
+         "/temp_", 2},
         // The first job has made the target and goes on appending to it: the
         // lock has passed from the folder to the new file.
-        {"a list to a missing target, then a file", listA, second, true, 2, 3},
+        {"a list to a missing target, then a file", listA, second, true, false,
+         Operation::Write, "/target.pdf", 3},
     };
     for (const Case& c : cases) {
         std::remove(target.c_str());
@@ -45,13 +52,13 @@ TEST_F(ConcurrentAppends, TheSecondWaitsAndAppendsToTheFirstsResult)
         Gate gate;
         std::string result;
         fileFaults::Armed armed;
-        fileFaults::beforeCall(Operation::Create, "/temp_", c.pause, [&] { gate.arrive(); });
-        ChildJob first([&] { return append(c.first); });
+        fileFaults::beforeCall(c.pause, c.pausePath, 1, [&] { gate.arrive(); });
+        ChildJob first([&] { return append(c.first, c.rewrite); });
         ASSERT_TRUE(first.started()) << c.name;
         ASSERT_TRUE(gate.waitArrival()) << c.name;
         fileFaults::disarm();
 
-        ChildJob then([&] { return append(c.then); });
+        ChildJob then([&] { return append(c.then, c.rewrite); });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(then.stillRunning()) << c.name << ": the second job did not wait";
         gate.open();

@@ -1,10 +1,11 @@
 // Faults during a join that must not lose a file: write, flush, sync, close,
-// creation and rename failures injected at the C library (FileFaults.h), a
-// second input that vanishes or shrinks mid-job, and read-only targets and
-// folders. The join is written to a new file beside the file it replaces
-// (an in-place target, or a two-input join's OUTPUT): in every case that
-// file is left byte for byte as it was, or is replaced whole by a valid
-// merged file; a failure is the job's result, and no temporary file is left.
+// creation, rename and truncation failures injected at the C library
+// (FileFaults.h), a second input that vanishes or shrinks mid-job, and
+// read-only targets and folders. An in-place target takes the join as an
+// update written after its bytes, or, rewritten, as a new file beside it
+// that replaces it (as a two-input join's OUTPUT does): in every case the
+// file is left byte for byte as it was, or holds the whole merged file; a
+// failure is the job's result, and no temporary file is left.
 #include "FileFaults.h"
 #include "FileJobSupport.h"
 #include "HardeningSupport.h"
@@ -26,63 +27,100 @@ constexpr gid_t kNoGroup = 65534;
 
 using DataLoss = FileJobTest;
 
-// A failed write, flush, sync or close of the temporary file fails the job
-// with the output's write message; the target is as it was and the partial
-// temporary file is removed. A full disk says so (error number 28).
+// A failed write, flush, sync or close fails the job with the output's
+// write message and leaves the target as it was, byte for byte: an update,
+// written after the target's bytes, is cut off again (also when the sync
+// after its last line fails); a rewrite's temporary file is removed. A full
+// disk says so (error number 28).
 TEST_F(DataLoss, FailedOutputWritesKeepTheTarget)
 {
     struct Case
     {
+        bool rewrite;
         const char* name;
         Operation operation;
         int nth;
         int error;
         bool largeInput;
     } cases[] = {
-        {"first write, disk full", Operation::Write, 1, ENOSPC, false},
-        {"write part way through the output", Operation::Write, 2, ENOSPC, true},
-        {"last write of a large output", Operation::Write, 3, EIO, true},
-        {"flush", Operation::Flush, 1, EIO, false},
-        {"close", Operation::Close, 1, EIO, false},
-        {"close after a large output", Operation::Close, 1, ENOSPC, true},
-        {"sync to the disk", Operation::Sync, 1, EIO, false},
-        {"sync of a large output, disk full", Operation::Sync, 1, ENOSPC, true},
+        {true, "first write, disk full", Operation::Write, 1, ENOSPC, false},
+        {true, "write part way through the output", Operation::Write, 2, ENOSPC, true},
+        {true, "last write of a large output", Operation::Write, 3, EIO, true},
+        {true, "flush", Operation::Flush, 1, EIO, false},
+        {true, "close", Operation::Close, 1, EIO, false},
+        {true, "close after a large output", Operation::Close, 1, ENOSPC, true},
+        {true, "sync to the disk", Operation::Sync, 1, EIO, false},
+        {true, "sync of a large output, disk full", Operation::Sync, 1, ENOSPC, true},
+        {false, "first write, disk full", Operation::Write, 1, ENOSPC, false},
+        {false, "write part way through the update", Operation::Write, 2, ENOSPC, true},
+        {false, "last write of a large update", Operation::Write, 3, EIO, true},
+        {false, "flush before the section is named", Operation::Flush, 1, EIO, false},
+        {false, "sync before the section is named", Operation::Sync, 1, EIO, false},
+        {false, "sync of a large update, disk full", Operation::Sync, 1, ENOSPC, true},
+        {false, "sync after the section is named", Operation::Sync, 2, EIO, false},
+        // The job's first look at the target opens and closes it: the
+        // second close of the target is the update's.
+        {false, "close", Operation::Close, 2, EIO, true},
     };
     for (const Case& c : cases) {
+        std::string where = std::string(c.rewrite ? "rewrite: " : "update: ") + c.name;
         fileFaults::Armed armed;
-        fileFaults::failAt(c.operation, "/temp_", c.nth, c.error);
-        std::string result = append(c.largeInput ? large : second);
-        EXPECT_EQ(fileFaults::fired(), 1) << c.name;
-        std::string expected = "Write error on output file: '" + dir.path +
-                               "/temp_%s.tmp', err no: " + std::to_string(c.error);
+        fileFaults::failAt(c.operation, c.rewrite ? "/temp_" : "/target.pdf", c.nth, c.error);
+        std::string result = append(c.largeInput ? large : second, c.rewrite);
+        EXPECT_EQ(fileFaults::fired(), 1) << where;
+        std::string expected = "Write error on output file: '" +
+                               (c.rewrite ? dir.path + "/temp_%s.tmp" : target) +
+                               "', err no: " + std::to_string(c.error);
         EXPECT_TRUE(hardening::matchesFormat(expected.c_str(), result.c_str()))
-            << c.name << ": " << result;
-        expectTargetUntouched(c.name);
-        EXPECT_EQ(temporaries(dir.path), std::vector<std::string>()) << c.name;
+            << where << ": " << result;
+        expectTargetUntouched(where);
+        EXPECT_EQ(temporaries(dir.path), std::vector<std::string>()) << where;
     }
+}
+
+// An update that cannot be cut off again after it failed says so beside
+// the failure, which stays the result; the target then has bytes after its
+// own that no section names, and still opens as it was.
+TEST_F(DataLoss, FailedCutBackIsPrinted)
+{
+    fileFaults::Armed armed;
+    fileFaults::failAt(Operation::Write, "/target.pdf", 2, ENOSPC);
+    fileFaults::failAt(Operation::Truncate, "/target.pdf", 1, EIO);
+    std::string result = append(large);
+    EXPECT_EQ(result, "Write error on output file: '" + target + "', err no: 28");
+    EXPECT_EQ(printed, "Unable to cut file: '" + target +
+                           "' back to its length before the join, err no: 5\r\n");
+    std::string after = readFile(target);
+    EXPECT_TRUE(after.size() > original.size() && after.compare(0, original.size(), original) == 0);
+    EXPECT_EQ(pagesAsEveryReaderOpensThem(target), 1);
 }
 
 // The same with a real file-size limit: the first piece of a large output
 // is written, the second stops part way (RLIMIT_FSIZE, as a full disk does).
 TEST_F(DataLoss, FileSizeLimitPartWayThroughTheOutput)
 {
-    std::string input = large, path = target;
-    hardening::ChildRun run = hardening::runLimited([&] {
-        // Past the first 256 KiB piece, short of the whole output.
-        struct rlimit size = {400 * 1024, 400 * 1024};
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (::setrlimit(RLIMIT_FSIZE, &size) != 0) {
-            return std::string("cannot set up the limit");
-        }
-        JobRunner core;
-        core.setQuiet(true);
-        return core.getCorvexToFile(input, path);
-    });
-    EXPECT_TRUE(run.completed()) << run.describe();
-    std::string expected = "Write error on output file: '" + dir.path + "/temp_%s.tmp', err no: 27";
-    EXPECT_TRUE(hardening::matchesFormat(expected.c_str(), run.result.c_str())) << run.result;
-    expectTargetUntouched("file-size limit");
-    EXPECT_EQ(temporaries(dir.path), std::vector<std::string>());
+    for (bool rewrite : {false, true}) {
+        std::string input = large, path = target;
+        hardening::ChildRun run = hardening::runLimited([&] {
+            // Past the first 256 KiB piece, short of the whole output.
+            struct rlimit size = {400 * 1024, 400 * 1024};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) {
+                return std::string("cannot set up the limit");
+            }
+            JobRunner core;
+            core.setQuiet(true);
+            core.setRewrite(rewrite);
+            return core.getCorvexToFile(input, path);
+        });
+        EXPECT_TRUE(run.completed()) << run.describe();
+        std::string expected = "Write error on output file: '" +
+                               (rewrite ? dir.path + "/temp_%s.tmp" : target) + "', err no: 27";
+        EXPECT_TRUE(hardening::matchesFormat(expected.c_str(), run.result.c_str()))
+            << rewrite << ": " << run.result;
+        expectTargetUntouched(rewrite ? "file-size limit, rewrite" : "file-size limit, update");
+        EXPECT_EQ(temporaries(dir.path), std::vector<std::string>());
+    }
 }
 
 // When the new file cannot take the target's place, the target stays as it
@@ -110,7 +148,7 @@ TEST_F(DataLoss, FailedReplacementKeepsTheTarget)
             std::vector<std::string> made = temporaries(dir.path);
             temporary = made.empty() ? "none" : made[0];
         });
-        std::string result = append(second);
+        std::string result = append(second, true);
         EXPECT_EQ(result, "Unable to rename file: '" + dir.path + "/" + temporary + "' to '" +
                               target + "', code: -1" + c.reason + "\nrename error: '" + target +
                               "', " + std::to_string(c.error))
@@ -121,15 +159,25 @@ TEST_F(DataLoss, FailedReplacementKeepsTheTarget)
     }
 }
 
-// The temporary file is made beside the target, on the target's file system,
-// never in the current folder (which may be another volume, read-only, or a
-// caller's folder that has nothing to do with the files).
+// A rewrite's temporary file is made beside the target, on the target's
+// file system, never in the current folder (which may be another volume,
+// read-only, or a caller's folder that has nothing to do with the files).
+// An update makes none.
 TEST_F(DataLoss, TemporaryFileBesideTheTarget)
 {
     std::string elsewhere = dir.file("cwd");
     ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
     WorkingDirectory here(elsewhere);
     ASSERT_TRUE(here.changed);
+    for (bool list : {false, true}) {
+        std::string input = list ? dir.file("list.txt") : second;
+        writeFile(dir.file("list.txt"), second + "\n" + large + "\n");
+        fileFaults::Armed armed;
+        fileFaults::beforeCall(Operation::Create, "/temp_", 1, [] {});
+        EXPECT_EQ(append(input), "") << list;
+        EXPECT_EQ(fileFaults::fired(), 0) << list;
+    }
+    writeFile(target, original);
     for (bool list : {false, true}) {
         fileFaults::Armed armed;
         std::vector<std::string> beside, current;
@@ -142,7 +190,7 @@ TEST_F(DataLoss, TemporaryFileBesideTheTarget)
             input = dir.file("list.txt");
             writeFile(input, second + "\n" + large + "\n");
         }
-        EXPECT_EQ(append(input), "") << list;
+        EXPECT_EQ(append(input, true), "") << list;
         EXPECT_EQ(fileFaults::fired(), 1) << list;
         EXPECT_EQ(beside.size(), 1u) << list;
         EXPECT_EQ(current, std::vector<std::string>()) << list;
@@ -192,7 +240,8 @@ TEST_F(DataLoss, SecondInputThatChangesMidJob)
 
 // Permissions, as an unprivileged user in a child (root is not stopped by
 // them): a read-only current folder does not matter, a read-only target
-// folder cannot hold the new file, and a read-only target is not written.
+// folder cannot hold a rewrite's new file (an update needs none), and a
+// read-only target is not written.
 TEST_F(DataLoss, ReadOnlyPlaces)
 {
     bool root = ::geteuid() == 0;
@@ -206,21 +255,26 @@ TEST_F(DataLoss, ReadOnlyPlaces)
     };
     ASSERT_TRUE(ownFolder(work) && ownFolder(open));
 
+    // An update writes the target only, a rewrite makes a file beside it.
+    std::string readOnly =
+        "Unable to remove file: '" + open + "/target.pdf', code: -1 - The path specifies a read-only file.";
     struct Case
     {
         const char* name;
+        bool rewrite;
         std::string folder;  // holds the target
         std::string current; // the current folder
         mode_t targetMode;
         std::string result; // format of the expected result
         bool replaced;      // the target holds the merged file afterwards
     } cases[] = {
-        {"read-only current folder", open, locked, 0644, "", true},
-        {"read-only target folder", locked, work, 0644,
+        {"read-only current folder", false, open, locked, 0644, "", true},
+        {"read-only target folder", false, locked, work, 0644, "", true},
+        {"read-only target in a writable folder", false, open, work, 0444, readOnly, false},
+        {"read-only current folder, rewrite", true, open, locked, 0644, "", true},
+        {"read-only target folder, rewrite", true, locked, work, 0644,
          "Unable to create temporary file: '" + locked + "/temp_%s.tmp', err no: 13", false},
-        {"read-only target in a writable folder", open, work, 0444,
-         "Unable to remove file: '" + open +
-             "/target.pdf', code: -1 - The path specifies a read-only file.",
+        {"read-only target in a writable folder, rewrite", true, open, work, 0444, readOnly,
          false},
     };
     for (const Case& c : cases) {
@@ -235,6 +289,7 @@ TEST_F(DataLoss, ReadOnlyPlaces)
             ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
         }
         std::string input = second, current = c.current;
+        bool rewrite = c.rewrite;
         hardening::ChildRun run = hardening::runLimited([&] {
             if (root && (::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)) {
                 return std::string("cannot become an unprivileged user");
@@ -245,6 +300,7 @@ TEST_F(DataLoss, ReadOnlyPlaces)
             }
             JobRunner core;
             core.setQuiet(true);
+            core.setRewrite(rewrite);
             return core.getCorvexToFile(input, path);
         });
         EXPECT_TRUE(run.completed()) << c.name << ": " << run.describe();

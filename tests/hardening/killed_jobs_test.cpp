@@ -1,14 +1,19 @@
-// Jobs killed at every point where they write, flush to the disk or rename:
-// the file the caller named (a two-input join's existing OUTPUT, an in-place
-// target, a list's target, a missing target that a copy makes) is at every
-// moment either as it was or the whole new file, never part of one. What a
-// killed job leaves is one temporary file beside that file, which the next
-// job there removes; that job's result is the one a job never killed gives.
+// Jobs killed at every point where they write, flush to the disk or rename.
+// A file that a join replaces (a two-input join's existing OUTPUT, a
+// rewritten in-place target or list target, a missing target that a copy
+// makes) is at every moment either as it was or the whole new file, never
+// part of one; what a killed job leaves is one temporary file beside it,
+// which the next job there removes, and that job's result is the one a job
+// never killed gives. An in-place target that takes the join as an update
+// keeps its bytes whatever the moment, and every reader opens it as the
+// document it was or the document the update makes.
 #include "FileFaults.h"
 #include "FileJobSupport.h"
 #include "LimitedRun.h"
 
 #include <csignal>
+#include <functional>
+#include <random>
 
 using namespace fileJobs;
 using fileFaults::Operation;
@@ -57,10 +62,11 @@ TEST_F(KilledJobs, LeaveTheNamedFileWholeAndTheirTemporaryFileForTheNextJob)
         std::function<std::string()> job;
         int pages; // of the finished file
     } forms[] = {
-        {"join into an existing OUTPUT", output, false, [&] { return join(big, second, output); },
-         2},
-        {"in-place append", target, false, [&] { return append(big); }, 2},
-        {"list appended in place", target, false, [&] { return append(list); }, 3},
+        {"join into an existing OUTPUT", output, false,
+         [&] { return join(big, second, output); }, 2},
+        {"in-place append, rewritten", target, false, [&] { return append(big, true); }, 2},
+        {"list appended in place, rewritten", target, false, [&] { return append(list, true); },
+         3},
         {"copy that makes a missing target", target, true, [&] { return append(big); }, 1},
     };
     int kills = 0;
@@ -117,6 +123,69 @@ TEST_F(KilledJobs, LeaveTheNamedFileWholeAndTheirTemporaryFileForTheNextJob)
     }
     RecordProperty("kills", kills);
     EXPECT_GT(kills, 4 * 12);
+}
+
+// An update killed before each of its writes, part way through each (at a
+// fraction of its bytes drawn at random), and at the syncs before and after
+// the last lines that name its section: the target starts with its own
+// bytes, and qpdf, mutool and this program's reader all open it as the old
+// document or the new one (rebuilding the table of an update cut short,
+// whose objects no section names yet). The next job appends to what it
+// finds.
+TEST_F(KilledJobs, UpdatesOpenAsTheOldDocumentOrTheNew)
+{
+    ASSERT_TRUE(peerToolInstalled("qpdf"));
+    ASSERT_TRUE(peerToolInstalled("mutool"));
+    std::string list = dir.file("list.txt");
+    writeFile(list, big + "\n" + second + "\n");
+    struct Form
+    {
+        const char* name;
+        std::string input;
+        int added; // pages
+    } forms[] = {{"update", big, 1}, {"list as one update", list, 2}};
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> fraction(0.05, 0.95);
+    int oldPages = pageCount(target);
+    for (const Form& form : forms) {
+        std::vector<std::function<void()>> points;
+        for (int nth = 1; nth <= 24; ++nth) {
+            points.push_back([nth] { fileFaults::killWithin("/target.pdf", nth, 0); });
+            double part = fraction(random);
+            points.push_back([nth, part] { fileFaults::killWithin("/target.pdf", nth, part); });
+        }
+        for (int nth = 1; nth <= 2; ++nth) {
+            points.push_back([nth] {
+                fileFaults::beforeCall(Operation::Sync, "/target.pdf", nth, [] { ::raise(SIGKILL); });
+            });
+        }
+        int kills = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            writeFile(target, original);
+            std::string input = form.input;
+            hardening::ChildRun run;
+            {
+                fileFaults::Armed armed;
+                points[i]();
+                run = hardening::runLimited([&] { return append(input); });
+            }
+            std::string where = std::string(form.name) + ", point " + std::to_string(i);
+            if (run.completed()) {
+                continue; // no such write: the update is done before it
+            }
+            ASSERT_EQ(run.signal, SIGKILL) << where << ": " << run.describe();
+            ++kills;
+            std::string after = readFile(target);
+            EXPECT_EQ(after.compare(0, original.size(), original), 0) << where;
+            int pages = pagesAsEveryReaderOpensThem(target);
+            EXPECT_TRUE(pages == oldPages || pages == oldPages + form.added)
+                << where << ": " << pages << " pages";
+            EXPECT_EQ(append(second), "") << where;
+            EXPECT_EQ(pageCount(target), pages + 1) << where;
+        }
+        RecordProperty(form.name, kills);
+        EXPECT_GE(kills, 20) << form.name;
+    }
 }
 
 } // namespace

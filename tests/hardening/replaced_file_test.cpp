@@ -106,17 +106,23 @@ TEST_F(ReplacedFile, SymbolicLinksKeepPointingAtTheJoinedFile)
 
 // Replacing one name of a file with hard links would leave the other names
 // with the old content: refused before anything is written, and both names
-// still name the one unchanged file.
-TEST_F(ReplacedFile, HardLinkedFileIsRefused)
+// still name the one unchanged file. An update writes the one file that all
+// its names share: they all see the join.
+TEST_F(ReplacedFile, HardLinkedFileIsUpdatedOrRefused)
 {
     std::string output = dir.file("out.pdf");
     writeFile(output, original);
     for (bool inPlace : {true, false}) {
         std::string path = inPlace ? target : output, other = path + ".other-name";
         ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
-        EXPECT_EQ(replace(path, inPlace),
-                  "File has other hard links, which replacing it would split: '" + path +
-                      "'; nothing was written")
+        std::string result;
+        if (inPlace) {
+            result = append(second, true);
+        } else {
+            result = replace(path, false);
+        }
+        EXPECT_EQ(result, "File has other hard links, which replacing it would split: '" + path +
+                              "'; nothing was written")
             << inPlace;
         EXPECT_TRUE(readFile(path) == original) << inPlace;
         EXPECT_EQ(fileNumber(path), fileNumber(other)) << inPlace;
@@ -125,12 +131,16 @@ TEST_F(ReplacedFile, HardLinkedFileIsRefused)
     // A list too, before any of it is joined.
     std::string list = dir.file("list.txt");
     writeFile(list, second + "\n" + second + "\n");
-    JobRunner core;
-    core.setQuiet(true);
-    EXPECT_EQ(core.getCorvexToFile(list, target),
-              "File has other hard links, which replacing it would split: '" + target +
-                  "'; nothing was written");
+    EXPECT_EQ(append(list, true), "File has other hard links, which replacing it would split: '" +
+                                      target + "'; nothing was written");
     expectTargetUntouched("list");
+
+    for (const std::string& input : {second, list}) {
+        EXPECT_EQ(append(input), "") << input;
+        EXPECT_EQ(fileNumber(target), fileNumber(target + ".other-name")) << input;
+        EXPECT_TRUE(readFile(target + ".other-name") == readFile(target)) << input;
+    }
+    expectMerged(target, 4, "update of a hard-linked target");
 }
 
 } // namespace

@@ -171,25 +171,31 @@ TEST_F(Component, UnopenableTargetIsNotOverwritten)
 TEST_F(Component, WriteFailureLeavesTheTargetUntouched)
 {
     std::string target = dir.file("target.pdf");
-    writeFile(target, readFile(a));
     WorkingDirectory here(dir.path);
     ASSERT_TRUE(here.changed);
     core.setQuiet(true);
+    // An update's bytes are cut off again; a rewrite's new file is removed.
+    for (bool rewrite : {false, true}) {
+        writeFile(target, readFile(a));
+        core.setRewrite(rewrite);
+        struct rlimit saved;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        // Smaller than any merged output, beyond the target's own length.
+        small.rlim_cur = rewrite ? 300 : readFile(a).size() + 300;
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string result = core.getCorvexToFile(b, target);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 300; // smaller than any merged output
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string result = core.getCorvexToFile(b, target);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-
-    EXPECT_EQ(result.rfind("Write error on output file: '" + dir.path + "/temp_", 0), 0u) << result;
-    EXPECT_NE(result.find(".tmp', err no: 27"), std::string::npos) << result;
-    EXPECT_TRUE(readFile(target) == readFile(a));
-    EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"target.pdf"});
+        std::string written = rewrite ? dir.path + "/temp_" : target + "', err no: 27";
+        EXPECT_EQ(result.rfind("Write error on output file: '" + written, 0), 0u) << result;
+        EXPECT_NE(result.find("', err no: 27"), std::string::npos) << result;
+        EXPECT_TRUE(readFile(target) == readFile(a)) << rewrite;
+        EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"target.pdf"}) << rewrite;
+    }
+    core.setRewrite(false);
 }
 
 TEST_F(Component, ListFiles)

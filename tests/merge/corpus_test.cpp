@@ -267,10 +267,12 @@ TEST_P(CorpusPairs, MergedOutputPassesEveryCheck)
 INSTANTIATE_TEST_SUITE_P(Open, CorpusPairs, ::testing::ValuesIn(kPairs), pairTestName);
 
 // Outputs of these merges must stay byte-identical through any later speed
-// work. Each has a golden listing in tests/merge/golden (see GoldenOutput.h);
-// a changed output names the first object, or the header, table or trailer,
-// that changed. To write the listings anew from today's outputs, run
-// bash tests/merge/golden/regenerate.sh (its header says when).
+// work, and so must the in-place appends that rewrite the target whole
+// (--rewrite), which write the same file. Each has a golden listing in
+// tests/merge/golden (see GoldenOutput.h); a changed output names the first
+// object, or the header, table or trailer, that changed. To write the
+// listings anew from today's outputs, run bash
+// tests/merge/golden/regenerate.sh (its header says when).
 const Pair kGolden[] = {
     {"gen-pair-tcpdf-a.pdf", "gen-pair-tcpdf-b.pdf"},
     {"gen-pair-tcpdf-b.pdf", "gen-pair-tcpdf-a.pdf"},
@@ -312,6 +314,16 @@ TEST(CorpusGolden, OutputsKeepTheirListings)
         std::string difference = golden::firstDifference(readFile(path), bytes, sha256(out));
         EXPECT_TRUE(difference.empty())
             << pairName(pair) << " differs from " << path << ": " << difference;
+
+        std::string target = dir.file("target.pdf");
+        writeFile(target, readFile(corpus(pair.first)));
+        JobRunner core;
+        core.setQuiet(true);
+        core.setRewrite(true);
+        ASSERT_EQ(core.getCorvexToFile(corpus(pair.second), target), "");
+        difference = golden::firstDifference(readFile(path), readFile(target), sha256(target));
+        EXPECT_TRUE(difference.empty())
+            << pairName(pair) << " rewritten in place differs from " << path << ": " << difference;
     }
 }
 
