@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark: corvex against qpdf, pdfunite and mutool on large inputs.
-#   bash bench/run.sh [RUNS] [pairs|lists|many|tagged|big|all]   (default 5 runs per tool and case, all)
+#   bash bench/run.sh [RUNS] [pairs|lists|labelled|many|tagged|appends|growing|big|all]
+#                                       (default 5 runs per tool and case, all)
 #   CORVEX_BEFORE=PATH bash bench/run.sh ...   (also times another corvex binary, such as one
 #                                               built before a change)
 # Builds the inputs with the corpus's make-bench-inputs.sh, an AES-256 copy
@@ -29,6 +30,19 @@
 # PDFBox's PDFMergerUtility (Debian libpdfbox2-java, its PDFMerger tool run
 # with java -cp), the only peer that joins structure trees; the same table,
 # plus corvex's time per thousand elements at each size.
+# Labelled: lists of 800, 3,200 and 12,800 copies of a small file with page
+# labels, joined by corvex from a list file and by mutool merge (whose run
+# at the largest size is cut off after LABELLED_LIMIT seconds, 900 unless
+# set, and reported as more than that); corvex's time per file shows whether
+# it grows linearly.
+# Appends: a 4-page file appended in place to 100 MB and 1 GB targets whose
+# pages all differ (make-page-target.py), each run on the target cut back to
+# its length before (the update leaves its bytes as they were), against the
+# join of the 4-page file with itself; the ratios the update is held to.
+# Growing: 1,000 appends of the 4-page file, one after another, to a target
+# that starts as that file: total time and bytes written (the rewrite
+# writes the whole target each time, an update only what it adds), by
+# corvex and, with CORVEX_BEFORE, by the binary given.
 # Not part of the test suite: timings depend on the machine and its load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -337,6 +351,145 @@ run_big() {
     }' "$work/big-results"
 }
 
+# The small file with page labels (roman numerals with a prefix, then
+# letters), made from small5 through qpdf's QDF form.
+make_labelled_input() {
+    make_list_inputs
+    if [ ! -f "$inputs/lists/labelled5.pdf" ]; then
+        qpdf --qdf --static-id "$inputs/lists/small5.pdf" "$work/labelled.qdf"
+        python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = d.index(b"/Type /Catalog")
+open(sys.argv[1], "wb").write(d[:i] + b"/PageLabels << /Nums [0 << /S /r /P (part-) >> 3 << /S /A >>] >>\n  " + d[i:])' \
+            "$work/labelled.qdf"
+        fix-qdf "$work/labelled.qdf" > "$inputs/lists/labelled5.pdf"
+    fi
+}
+
+run_labelled() {
+    make_labelled_input
+    : > "$work/labelled-results"
+    for count in 800 3200 12800; do
+        list_files "$inputs/lists/labelled5.pdf" "$count"
+        for ((r = 1; r <= runs; r++)); do
+            out="$work/corvex.pdf"
+            cp "$inputs/lists/labelled5.pdf" "$out"
+            list_command_for corvex "$out"
+            timed_run "${count}-labelled" corvex "$out" "$work/labelled-results"
+        done
+        # mutool's time grows faster than the list: once at the largest size, cut off.
+        local mutool_runs=$runs
+        [ "$count" -eq 12800 ] && mutool_runs=1
+        for ((r = 1; r <= mutool_runs; r++)); do
+            out="$work/mutool.pdf"
+            rm -f "$out"
+            list_command_for mutool "$out"
+            cmd=(timeout "${LABELLED_LIMIT:-900}" "${cmd[@]}")
+            local start=$EPOCHREALTIME
+            if "${cmd[@]}" >/dev/null 2>&1; then
+                echo "${count}-labelled mutool $(awk -v a="$start" -v b="$EPOCHREALTIME" \
+                    'BEGIN { printf "%.4f", b - a }') 0 $(wc -c < "$out")" >> "$work/labelled-results"
+            else
+                echo "${count}-labelled mutool >${LABELLED_LIMIT:-900} 0 0" >> "$work/labelled-results"
+            fi
+        done
+    done
+    awk "$awk_median"'
+    { key = $1 " " $2; t[key] = t[key] " " $3; if ($3 ~ /^>/) cut[key] = $3 }
+    END {
+        printf "\n%-18s %12s %12s %14s %10s\n", "labelled list", "corvex s", "mutool s", "corvex ms/file", "mutool x"
+        split("800 3200 12800", sizes, " ")
+        for (i = 1; i <= 3; i++) { n = sizes[i]; c = median(t[n "-labelled corvex"])
+            m = (n "-labelled mutool") in cut ? cut[n "-labelled mutool"] : sprintf("%.2f", median(t[n "-labelled mutool"]))
+            printf "%-18s %12.2f %12s %14.3f %10s\n", n " files", c, m, 1000 * c / n,
+                m ~ /^>/ ? m "/" sprintf("%.2f", c) : sprintf("%.1f", m / c) }
+    }' "$work/labelled-results"
+}
+
+# The 4-page file of the appends, and the targets of unique pages.
+make_append_inputs() {
+    mkdir -p "$inputs/appends"
+    if [ ! -f "$inputs/appends/small4.pdf" ]; then
+        qpdf --empty --pages "$root/tests/corpus/tcpdf-standard-fonts.pdf" 1-4 -- \
+            "$inputs/appends/small4.pdf"
+    fi
+    for size in 100 1000; do
+        if [ ! -f "$inputs/appends/target-${size}mb.pdf" ]; then
+            python3 "$root/bench/make-page-target.py" "$inputs/appends/target-${size}mb.pdf" \
+                $((size * 1000 * 1000))
+        fi
+    done
+}
+
+# elapsed START: milliseconds since START (an $EPOCHREALTIME).
+elapsed() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", 1000 * (b - a) }'; }
+
+run_appends() {
+    make_append_inputs
+    local small="$inputs/appends/small4.pdf" runs_here=$((runs * 10))
+    : > "$work/append-results"
+    for size in 100 1000; do
+        cp "$inputs/appends/target-${size}mb.pdf" "$work/target-$size.pdf"
+    done
+    sync
+    for ((r = 1; r <= runs_here; r++)); do
+        for size in 100 1000; do
+            local target="$work/target-$size.pdf" length
+            length=$(stat -c %s "$target")
+            local start=$EPOCHREALTIME
+            "$corvex" --quiet --append "$small" "$target" || { echo "append failed" >&2; exit 1; }
+            echo "append-${size}mb $(elapsed "$start")" >> "$work/append-results"
+            truncate -s "$length" "$target"
+        done
+        rm -f "$work/self.pdf"
+        local start=$EPOCHREALTIME
+        "$corvex" --quiet "$small" "$small" "$work/self.pdf"
+        echo "self-join $(elapsed "$start")" >> "$work/append-results"
+    done
+    rm -f "$work"/target-*.pdf
+    awk "$awk_median"'
+    { t[$1] = t[$1] " " $2 }
+    END {
+        a = median(t["append-100mb"]); b = median(t["append-1000mb"]); s = median(t["self-join"])
+        printf "\n%-34s %10s\n", "4-page file (median of " NR / 3 ")", "ms"
+        printf "%-34s %10.2f\n%-34s %10.2f\n%-34s %10.2f\n", "appended to 100 MB", a,
+            "appended to 1 GB", b, "joined with itself", s
+        printf "1 GB append / self-join: %.2f (at most 3); 1 GB / 100 MB append: %.2f (at most 1.5)\n", b / s, b / a
+    }' "$work/append-results"
+}
+
+# grow BINARY: 1,000 appends of the 4-page file to a target that starts as
+# it; prints the seconds and the bytes written.
+grow() {
+    local target="$work/growing.pdf" small="$inputs/appends/small4.pdf" written=0 before after
+    cp "$small" "$target"
+    local start=$EPOCHREALTIME
+    for ((i = 1; i <= 1000; i++)); do
+        before=$(stat -c '%s %i' "$target")
+        "$1" --quiet --append "$small" "$target" || { echo "$1: append $i failed" >&2; exit 1; }
+        after=$(stat -c '%s %i' "$target")
+        # A rewrite makes a new file (another inode): all of it is written.
+        if [ "${before#* }" = "${after#* }" ]; then
+            written=$((written + ${after% *} - ${before% *}))
+        else
+            written=$((written + ${after% *}))
+        fi
+    done
+    echo "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') $written $(stat -c %s "$target")"
+    rm -f "$target"
+}
+
+run_growing() {
+    make_append_inputs
+    printf "\n%-16s %10s %16s %14s\n" "1,000 appends" "seconds" "bytes written" "final bytes"
+    local binaries=("corvex $corvex")
+    if [ -n "${CORVEX_BEFORE:-}" ]; then
+        binaries=("before $CORVEX_BEFORE" "${binaries[@]}")
+    fi
+    for entry in "${binaries[@]}"; do
+        read -r seconds bytes final < <(grow "${entry#* }")
+        printf "%-16s %10s %16s %14s\n" "${entry%% *}" "$seconds" "$bytes" "$final"
+    done
+}
+
 # Corvex's time per thousand structure elements of the two inputs.
 report_elements() {
     awk "$awk_median"'
@@ -365,6 +518,15 @@ fi
 if wants many; then
     run_many
     report "$work/many-results"
+fi
+if wants labelled; then
+    run_labelled
+fi
+if wants appends; then
+    run_appends
+fi
+if wants growing; then
+    run_growing
 fi
 if wants big; then
     run_big

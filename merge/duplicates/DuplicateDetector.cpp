@@ -83,7 +83,6 @@ void DuplicateDetector::addTargetFingerprints(uint64_t bodyLength, int32_t gener
 {
     std::vector<int32_t> numbers;
     target->takeCandidates(bodyLength, generation, stream, numbers);
-    if (getenv("CANDIDATES")) { fprintf(stderr, "L=%llu: %zu:", (unsigned long long)bodyLength, numbers.size()); for (size_t i = 0; i < numbers.size() && i < 5; ++i) fprintf(stderr, " %d", numbers[i]); fprintf(stderr, "\n"); }
     ObjectText text;
     for (int32_t n : numbers) {
         if (revoked.count(n) == 0 &&

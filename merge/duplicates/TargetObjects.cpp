@@ -30,11 +30,93 @@ uint64_t generationOf(uint64_t key)
 {
     return key & 0xffff;
 }
+
 } // namespace
+
+const uint8_t* TargetObjects::bytesOf(int32_t n, uint64_t length, size_t& size)
+{
+    // Nodes are asked for mostly in file order: a block read ahead serves
+    // the nodes that stand one after another.
+    constexpr uint64_t BlockSize = 64 * 1024;
+    uint64_t start = target.headerOffset() + static_cast<uint64_t>(target.entry(n).offset);
+    if (start < blockStart || start + length > blockStart + block.size()) {
+        block = target.readBytes(start, static_cast<size_t>(std::max(length, BlockSize)));
+        blockStart = start;
+    }
+    size = static_cast<size_t>(std::min<uint64_t>(length, blockStart + block.size() - start));
+    return reinterpret_cast<const uint8_t*>(block.data()) + (start - blockStart);
+}
+
+// A node's kids and /Count, from its text as it stands in its room where
+// that is a plain object of its number, else from its text read as an
+// object (a /Kids or /Count of its own object then leaves its kids among
+// the candidates, as does a node that cannot be read).
+bool TargetObjects::readNode(int32_t n, std::vector<int32_t>& kids, int64_t& count)
+{
+    using namespace ObjectTextScanner;
+    kids.clear();
+    count = -1;
+    // While the rooms are in file order, each is the whole length from its start.
+    int32_t room = roomOf[static_cast<size_t>(n)];
+    constexpr uint64_t LongestNodeInRoom = 1024 * 1024;
+    if (room >= 0 && rooms[room].key <= LongestNodeInRoom && !target.isEncrypted()) {
+        size_t size = 0;
+        const uint8_t* bytes = bytesOf(n, rooms[room].key, size);
+        Header header;
+        if (readHeader(bytes, size, header, true) && header.number == n) {
+            nodeHead.clear();
+            scanHead(bytes, size, header.objEnd, nodeHead, true);
+            if (nodeHead.complete) {
+                return readKids(bytes, size, nodeHead, kids, count);
+            }
+        }
+    }
+    ObjectText text;
+    if (!target.readObjectText(n, text)) {
+        return false;
+    }
+    return readKids(text.data(), text.size(), text.head, kids, count);
+}
+
+bool TargetObjects::readKids(const uint8_t* text, size_t size, const ObjectTextScanner::Head& head,
+                             std::vector<int32_t>& kids, int64_t& count)
+{
+    using namespace ObjectTextScanner;
+    if (head.firstDictOpen == NotFound) {
+        return false;
+    }
+    // One walk over the node's entries finds its /Kids and /Count.
+    Value kidsValue, countValue;
+    bool hasKids = false, hasCount = false;
+    size_t pos = head.firstDictOpen + 2;
+    Token key;
+    Value value;
+    while (nextEntry(text, size, pos, key, value)) {
+        if (tokenIs(text, key, "/Kids")) {
+            kidsValue = value;
+            hasKids = true;
+        } else if (tokenIs(text, key, "/Count")) {
+            countValue = value;
+            hasCount = true;
+        }
+    }
+    if (!hasKids || kidsValue.isReference || kidsValue.kind != TokenKind::ArrayOpen) {
+        return false;
+    }
+    for (const Reference& reference : head.references) {
+        if (reference.numberBegin > kidsValue.begin && reference.numberBegin < kidsValue.end) {
+            kids.push_back(reference.number);
+        }
+    }
+    if (hasCount && !countValue.isReference) {
+        Token token{countValue.kind, countValue.begin, countValue.end};
+        tokenUnsigned(text, token, count);
+    }
+    return true;
+}
 
 void TargetObjects::excludePageTree()
 {
-    using namespace ObjectTextScanner;
     inPageTree.assign(static_cast<size_t>(target.count()), 0);
     auto mark = [this](int32_t n) {
         bool first = n > 0 && n < target.count() && !inPageTree[n];
@@ -48,49 +130,20 @@ void TargetObjects::excludePageTree()
         nodes.push_back(target.pagesRoot());
     }
     size_t read = 0;
-    ObjectText text;
-    // A node's own text only: a /Kids or /Count of its own object leaves
-    // its kids among the candidates, as does a node that cannot be read.
+    std::vector<int32_t> kids;
     while (!nodes.empty() && read < MostNodesRead) {
         int32_t n = nodes.back();
         nodes.pop_back();
         ++read;
-        if (!target.readObjectText(n, text) || text.head.firstDictOpen == NotFound) {
-            continue;
-        }
-        // One walk over the node's entries finds its /Kids and /Count.
-        Value kids, count;
-        bool hasKids = false, hasCount = false;
-        size_t pos = text.head.firstDictOpen + 2;
-        Token key;
-        Value value;
-        while (nextEntry(text.data(), text.size(), pos, key, value)) {
-            if (tokenIs(text.data(), key, "/Kids")) {
-                kids = value;
-                hasKids = true;
-            } else if (tokenIs(text.data(), key, "/Count")) {
-                count = value;
-                hasCount = true;
-            }
-        }
-        if (!hasKids || kids.isReference || kids.kind != TokenKind::ArrayOpen) {
-            continue;
-        }
-        std::vector<int32_t> listed;
-        for (const Reference& reference : text.head.references) {
-            if (reference.numberBegin > kids.begin && reference.numberBegin < kids.end) {
-                listed.push_back(reference.number);
-            }
-        }
         int64_t pages = -1;
-        if (hasCount && !count.isReference) {
-            Token token{count.kind, count.begin, count.end};
-            tokenUnsigned(text.data(), token, pages);
+        if (!readNode(n, kids, pages)) {
+            continue;
         }
-        bool onlyLeaves = pages == static_cast<int64_t>(listed.size());
-        for (int32_t kid : listed) {
-            if (mark(kid) && !onlyLeaves) {
-                nodes.push_back(kid);
+        bool onlyLeaves = pages == static_cast<int64_t>(kids.size());
+        // Pushed last first, so that the nodes are read in their order.
+        for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid) {
+            if (mark(*kid) && !onlyLeaves) {
+                nodes.push_back(*kid);
             }
         }
     }
@@ -99,14 +152,16 @@ void TargetObjects::excludePageTree()
 void TargetObjects::indexRooms()
 {
     roomsIndexed = true;
-    excludePageTree();
     // An object's room ends at the next start: another object's, a
     // section's or an older copy's.
     std::vector<int64_t> others = target.otherStarts();
     std::sort(others.begin(), others.end());
     size_t nextOther = 0;
     int64_t position = -1;
-    std::vector<int32_t> atPosition; // the objects that start there
+    size_t firstAtPosition = 0;
+    roomOf.assign(static_cast<size_t>(target.count()), -1);
+    // The rooms in file order first, each as its whole length until the
+    // next start is known.
     auto closeRooms = [&](int64_t end) {
         while (nextOther < others.size() && others[nextOther] <= position) {
             ++nextOther;
@@ -114,25 +169,35 @@ void TargetObjects::indexRooms()
         if (nextOther < others.size() && others[nextOther] < end) {
             end = others[nextOther];
         }
-        for (int32_t n : atPosition) {
-            int32_t generation = target.entry(n).generation;
-            uint64_t header = plainHeaderLength(n, generation);
-            if (!inPageTree[n] && uint64_t(end - position) > header) {
-                rooms.push_back(Room{BodyLengths::key(uint64_t(end - position) - header, generation), n});
-            }
+        for (size_t i = firstAtPosition; i < rooms.size(); ++i) {
+            rooms[i].key = static_cast<uint64_t>(end - position);
         }
-        atPosition.clear();
+        firstAtPosition = rooms.size();
     };
     target.forEachObjectStart([&](int64_t start, int32_t n) {
         if (start != position) {
             closeRooms(start);
             position = start;
         }
-        if (start > int64_t(target.headerOffset())) {
-            atPosition.push_back(n);
+        if (start > int64_t(target.headerOffset()) && n < target.count()) {
+            roomOf[static_cast<size_t>(n)] = static_cast<int32_t>(rooms.size());
+            rooms.push_back(Room{0, n});
         }
     });
     closeRooms(static_cast<int64_t>(target.fileSize()));
+    excludePageTree();
+    block = std::string();
+    roomOf = std::vector<int32_t>();
+    // Then each as its body's length, the page tree's left out, by key.
+    size_t kept = 0;
+    for (const Room& room : rooms) {
+        int32_t generation = target.entry(room.number).generation;
+        uint64_t header = plainHeaderLength(room.number, generation);
+        if (!inPageTree[room.number] && room.key > header) {
+            rooms[kept++] = Room{BodyLengths::key(room.key - header, generation), room.number};
+        }
+    }
+    rooms.resize(kept);
     std::sort(rooms.begin(), rooms.end(),
               [](const Room& a, const Room& b) { return a.key < b.key; });
     roomTaken.assign(rooms.size(), 0);

@@ -28,8 +28,11 @@
 #ifndef CORVEX_MERGE_DUPLICATES_TARGETOBJECTS_H
 #define CORVEX_MERGE_DUPLICATES_TARGETOBJECTS_H
 
+#include "text/ObjectTextScanner.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,6 +68,10 @@ private:
     static constexpr size_t MostNodesRead = 4096;
 
     void excludePageTree();
+    bool readNode(int32_t n, std::vector<int32_t>& kids, int64_t& count);
+    static bool readKids(const uint8_t* text, size_t size, const ObjectTextScanner::Head& head,
+                         std::vector<int32_t>& kids, int64_t& count);
+    const uint8_t* bytesOf(int32_t n, uint64_t length, size_t& size);
     void indexRooms();
     void indexMembers();
     // The rooms whose key lies within a query's bounds.
@@ -74,6 +81,10 @@ private:
     bool roomsIndexed = false;
     bool membersIndexed = false;
     std::vector<uint8_t> inPageTree; // by number
+    std::vector<int32_t> roomOf;     // by number, while indexing; -1: none
+    std::string block;               // bytes read ahead, from blockStart on
+    uint64_t blockStart = 0;
+    ObjectTextScanner::Head nodeHead; // kept for its storage: nodes are read by the hundred
     std::vector<Room> rooms;          // sorted by key
     std::vector<uint8_t> roomTaken;
     // Members of object streams by BodyLengths::key of their exact body.
