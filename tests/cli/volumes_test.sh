@@ -78,20 +78,24 @@ for volume in here there; do
     check "temporary files left on $volume" "" "$(temporaries "$scratch/$volume")"
 done
 
-# The target's volume full but for a few KiB, fewer than the merged file needs: the temporary
-# file beside the target fails part way.
+# The target's volume full but for a few KiB, fewer than the merged file needs: the update
+# written after the target's bytes, or the temporary file beside the target, fails part way
+# and the target is as it was.
 cp "$fixtures/$target_file" "$scratch/small/target.pdf"
 cp "$fixtures/$target_file" "$scratch/small/out.pdf"
 dd if=/dev/zero of="$scratch/small/filler" bs=4096 2>/dev/null
 truncate -s -8192 "$scratch/small/filler"
-for form in "--append input.pdf S:\target.pdf" "input.pdf input.pdf S:\out.pdf"; do
+for form in "--append input.pdf S:\target.pdf" "--append --rewrite input.pdf S:\target.pdf" \
+    "input.pdf input.pdf S:\out.pdf"; do
     # shellcheck disable=SC2086 # the form is words
     append "$scratch/here" $form
     check "full volume exit ($form)" 1 "$status"
     # Wine reports the short write without a disk-full error, so the error number is not compared.
-    case $err in
-    "Write error on output file: 'S:\temp_"*".tmp', err no: "*) ;;
-    "Write error on output file: 'S:\out.pdf', err no: "*) ;;
+    # The update names the target it writes to, the rewrite its temporary file, the join OUTPUT.
+    case "$form|$err" in
+    "--append input.pdf"*"|Write error on output file: 'S:\target.pdf', err no: "*) ;;
+    "--append --rewrite"*"|Write error on output file: 'S:\temp_"*".tmp', err no: "*) ;;
+    "input.pdf"*"|Write error on output file: 'S:\out.pdf', err no: "*) ;;
     *) fail "full volume message ($form): '$err'" ;;
     esac
     for name in target out; do
