@@ -32,6 +32,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdf_judge  # noqa: E402
+
 # name, target before the list (None: missing; else a corpus file copied),
 # the list's files (corpus names; "missing.pdf" does not exist, "TARGET"
 # names the output itself), form.
@@ -124,16 +127,10 @@ def file_by_file(corvex, corpus, work, case, options):
 
 
 def normalised(path, work, label):
-    result = os.path.join(work, label + ".qdf")
-    done = subprocess.run(["qpdf", "--qdf", "--deterministic-id", "--object-streams=disable",
-                           "--no-original-object-ids", path, result],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if done.returncode not in (0, 3) or not os.path.exists(result):
-        return None
-    with open(result, "rb") as f:
-        # An update's /ID starts with the target's first string, or, for a
-        # target without one, with a string of the update's own.
-        return ID_LINE.sub(b"", f.read())
+    text = pdf_judge.qdf_text(path, os.path.join(work, label + ".qdf"))
+    # An update's /ID starts with the target's first string, or, for a
+    # target without one, with a string of the update's own.
+    return None if text is None else ID_LINE.sub(b"", text)
 
 
 def check_case(corvex, corpus, case, options):

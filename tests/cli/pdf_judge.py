@@ -1,5 +1,5 @@
-"""What the page selection and many-input tests ask of a PDF file, through
-qpdf's JSON and pdftotext: its pages' text, labels, outline, fields, and
+"""What the command-line tests ask of a PDF file, through qpdf's JSON, its
+normal form and pdftotext: its pages' text, labels, outline, fields, and
 whether anything in it refers to an object it does not hold or to a page
 outside its page tree.
 """
@@ -15,6 +15,22 @@ def qpdf_json(path):
     done = subprocess.run(["qpdf", "--json", path], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL)
     return json.loads(done.stdout)
+
+
+def qdf_text(path, result):
+    """The bytes of the file as qpdf rewrites it in its normal form (QDF,
+    deterministic /ID, no object streams, no original numbers) into result;
+    None when qpdf cannot read it."""
+    done = subprocess.run(["qpdf", "--qdf", "--deterministic-id", "--object-streams=disable",
+                           "--no-original-object-ids", path, result],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if done.returncode not in (0, 3):
+        return None
+    try:
+        with open(result, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 def check_clean(path):

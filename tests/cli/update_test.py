@@ -35,6 +35,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdf_judge  # noqa: E402
+
 TARGETS = [
     "pdfkit.pdf", "nested-outline.pdf", "gen-count-indirect.pdf", "gen-kids-indirect.pdf",
     "firefox-3pages.pdf", "masterpdf-bookmarks.pdf", "hybrid-word.pdf",
@@ -156,14 +159,8 @@ QDF_SKIP = re.compile(
 
 
 def normalised(path):
-    result = path + ".qdf"
-    done = subprocess.run(["qpdf", "--qdf", "--deterministic-id", "--object-streams=disable",
-                           "--no-original-object-ids", path, result],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if done.returncode not in (0, 3) or not os.path.exists(result):
-        return None
-    with open(result, "rb") as f:
-        return QDF_SKIP.sub(b"", f.read())
+    text = pdf_judge.qdf_text(path, path + ".qdf")
+    return None if text is None else QDF_SKIP.sub(b"", text)
 
 
 def check_update(corvex, corpus, target, inputs):
