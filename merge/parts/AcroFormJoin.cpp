@@ -239,13 +239,7 @@ void AcroFormJoin::keepValues(const Renumbering& numbering)
 void AcroFormJoin::rememberBefore()
 {
     before = Before();
-    before.hasResources = joined.hasResources;
-    before.hasAppearance = joined.hasAppearance;
-    before.hasAlignment = joined.hasAlignment;
-    before.needAppearances = joined.needAppearances;
-    before.hasFlags = joined.hasFlags;
-    before.flags = joined.flags;
-    before.hasOrder = joined.hasOrder;
+    before.state = joined.state;
 }
 
 void AcroFormJoin::dropPending()
@@ -257,7 +251,7 @@ void AcroFormJoin::dropPending()
     for (const std::string& name : before.addedNames) {
         joined.fieldNames.erase(name);
     }
-    joined.hasResources = before.hasResources;
+    joined.state = before.state;
     // A /DR or category taken apart into its entries stays so: it says what
     // it said.
     joined.categories.resize(joined.keptCategories);
@@ -268,12 +262,6 @@ void AcroFormJoin::dropPending()
         }
         category.resources.resize(category.keptResources);
     }
-    joined.hasAppearance = before.hasAppearance;
-    joined.hasAlignment = before.hasAlignment;
-    joined.needAppearances = before.needAppearances;
-    joined.hasFlags = before.hasFlags;
-    joined.flags = before.flags;
-    joined.hasOrder = before.hasOrder;
     forms[1] = Form();
     fontRenames.clear();
 }

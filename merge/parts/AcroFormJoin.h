@@ -107,27 +107,33 @@ private:
         std::unordered_set<std::string> names;
         size_t keptResources = 0; // those before this are no failed join's
     };
+    // What the joined form holds besides its texts: a join that fails puts
+    // it back as it was before (Before).
+    struct FormState
+    {
+        bool hasResources = false; // /DR
+        bool hasAppearance = false;
+        bool hasAlignment = false;
+        bool needAppearances = false;
+        bool hasFlags = false; // /SigFlags
+        int64_t flags = 0;
+        bool hasOrder = false; // /CO
+    };
     // The joined form so far.
     struct JoinedForm
     {
         bool started = false; // the first input's form is taken
+        FormState state;
         JoinedText fields;
         std::unordered_set<std::string> fieldNames;
         // /DR: none, one input's value as written (whole), or categories.
-        bool hasResources = false;
         bool wholeResources = true;
         JoinedText resources;
         std::vector<Category> categories;
         size_t keptCategories = 0;
-        bool hasAppearance = false;
         JoinedText appearance; // /DA
-        bool hasAlignment = false;
-        JoinedText alignment; // /Q
-        bool needAppearances = false;
-        bool hasFlags = false;
-        int64_t flags = 0;
-        bool hasOrder = false;
-        JoinedText order;     // the elements of /CO
+        JoinedText alignment;  // /Q
+        JoinedText order;      // the elements of /CO
         JoinedText otherEntries; // the first input's entries the join does not make
     };
 
@@ -150,13 +156,7 @@ private:
     // its texts, as it was before the join (dropPending).
     struct Before
     {
-        bool hasResources = false;
-        bool hasAppearance = false;
-        bool hasAlignment = false;
-        bool needAppearances = false;
-        bool hasFlags = false;
-        int64_t flags = 0;
-        bool hasOrder = false;
+        FormState state;
         std::vector<std::string> addedNames;
     };
     void rememberBefore();

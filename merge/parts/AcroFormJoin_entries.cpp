@@ -112,21 +112,21 @@ void AcroFormJoin::takeFirstEntries(PartReader& first)
     PartValue resources;
     if (findPartEntry(form, "/DR", entry) && first.resolve(form, entry, resources) &&
         resources.isDictionary()) {
-        joined.hasResources = true;
+        joined.state.hasResources = true;
         joined.resources.append(spanText(form, entry));
     }
     if (findPartEntry(form, "/DA", entry)) {
-        joined.hasAppearance = true;
+        joined.state.hasAppearance = true;
         joined.appearance.append(spanText(form, entry));
     }
     if (findPartEntry(form, "/Q", entry)) {
-        joined.hasAlignment = true;
+        joined.state.hasAlignment = true;
         joined.alignment.append(spanText(form, entry));
     }
-    joined.needAppearances = isTrue(first, form, "/NeedAppearances");
-    joined.hasFlags = readFlags(first, form, joined.flags);
+    joined.state.needAppearances = isTrue(first, form, "/NeedAppearances");
+    joined.state.hasFlags = readFlags(first, form, joined.state.flags);
     PartValue order;
-    joined.hasOrder = first.lookup(form, "/CO", order) && order.isArray();
+    joined.state.hasOrder = first.lookup(form, "/CO", order) && order.isArray();
     appendOrder(joined.order, InputSide::First, first, form);
     forEachEntry(form, [&](const Token& key, const Value& value) {
         if (isJoinedEntry(form, key)) {
@@ -250,8 +250,8 @@ void AcroFormJoin::joinResources(PartReader& first, PartReader& second)
         !second.resolve(form2.dictionary, entry2, resources2) || !resources2.isDictionary()) {
         return;
     }
-    if (!joined.hasResources) {
-        joined.hasResources = true;
+    if (!joined.state.hasResources) {
+        joined.state.hasResources = true;
         joined.resources.appendFrom(InputSide::Second, spanText(form2.dictionary, entry2));
         return;
     }
@@ -302,7 +302,7 @@ void AcroFormJoin::appendSecondAppearance(PartReader& second, const Value& appea
     }
     std::string token;
     StringTokens::appendToken(token, bytes, StringTokens::formOf(value.data(), 0, value.kind));
-    joined.hasAppearance = true;
+    joined.state.hasAppearance = true;
     joined.appearance.append(token);
 }
 
@@ -310,17 +310,17 @@ void AcroFormJoin::joinSecondEntries(PartReader& second)
 {
     const PartValue& form = forms[1].dictionary;
     Value entry;
-    if (!joined.hasAppearance && findPartEntry(form, "/DA", entry)) {
+    if (!joined.state.hasAppearance && findPartEntry(form, "/DA", entry)) {
         appendSecondAppearance(second, entry);
     }
-    if (!joined.hasAlignment && findPartEntry(form, "/Q", entry)) {
-        joined.hasAlignment = true;
+    if (!joined.state.hasAlignment && findPartEntry(form, "/Q", entry)) {
+        joined.state.hasAlignment = true;
         joined.alignment.appendFrom(InputSide::Second, spanText(form, entry));
     }
-    joined.needAppearances = joined.needAppearances || isTrue(second, form, "/NeedAppearances");
-    joined.hasFlags = readFlags(second, form, joined.flags) || joined.hasFlags;
+    joined.state.needAppearances = joined.state.needAppearances || isTrue(second, form, "/NeedAppearances");
+    joined.state.hasFlags = readFlags(second, form, joined.state.flags) || joined.state.hasFlags;
     PartValue order;
-    joined.hasOrder = (second.lookup(form, "/CO", order) && order.isArray()) || joined.hasOrder;
+    joined.state.hasOrder = (second.lookup(form, "/CO", order) && order.isArray()) || joined.state.hasOrder;
     appendOrder(joined.order, InputSide::Second, second, form);
 }
 
@@ -331,7 +331,7 @@ JoinedText AcroFormJoin::formText() const
     text.append("<<\n/Fields [");
     text.append(joined.fields);
     text.append(" ]");
-    if (joined.hasResources) {
+    if (joined.state.hasResources) {
         text.append("\n/DR ");
         if (joined.wholeResources) {
             text.append(joined.resources);
@@ -353,21 +353,21 @@ JoinedText AcroFormJoin::formText() const
             text.append("\n>>");
         }
     }
-    if (joined.hasAppearance) {
+    if (joined.state.hasAppearance) {
         text.append("\n/DA ");
         text.append(joined.appearance);
     }
-    if (joined.hasAlignment) {
+    if (joined.state.hasAlignment) {
         text.append("\n/Q ");
         text.append(joined.alignment);
     }
-    if (joined.needAppearances) {
+    if (joined.state.needAppearances) {
         text.append("\n/NeedAppearances true");
     }
-    if (joined.hasFlags) {
-        text.append("\n/SigFlags " + std::to_string(joined.flags));
+    if (joined.state.hasFlags) {
+        text.append("\n/SigFlags " + std::to_string(joined.state.flags));
     }
-    if (joined.hasOrder) {
+    if (joined.state.hasOrder) {
         text.append("\n/CO [");
         text.append(joined.order);
         text.append(" ]");
