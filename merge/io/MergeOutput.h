@@ -182,6 +182,10 @@ private:
     void writeHeldObjectHidden();
     void revealHiddenObjects();
     std::vector<std::pair<size_t, size_t>> updateSubsections() const;
+    // The trailer of a cross-reference stream or an update: /Size of every
+    // entry, /Root and /Info.
+    XrefStreamTrailer trailerNaming(int32_t root, int32_t rootGeneration, int32_t info,
+                                    int32_t infoGeneration) const;
     void writeUpdateStream(int32_t number, const XrefStreamTrailer& trailer, bool chained);
     void writeUpdateTable(const XrefStreamTrailer& trailer, int64_t hybridStream);
 

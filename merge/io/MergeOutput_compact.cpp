@@ -116,6 +116,18 @@ void MergeOutput::dropHeldObjects()
 
 // Format notes: the cross-reference stream is an object of its own, listed
 // in itself; its dictionary is the trailer. Entry 0 heads the free list.
+XrefStreamTrailer MergeOutput::trailerNaming(int32_t root, int32_t rootGeneration, int32_t info,
+                                             int32_t infoGeneration) const
+{
+    XrefStreamTrailer trailer;
+    trailer.size = static_cast<int64_t>(entries.size());
+    trailer.root = root;
+    trailer.rootGeneration = rootGeneration;
+    trailer.info = info;
+    trailer.infoGeneration = infoGeneration;
+    return trailer;
+}
+
 void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t info,
                                 int32_t infoGeneration)
 {
@@ -152,12 +164,7 @@ void MergeOutput::finishCompact(int32_t root, int32_t rootGeneration, int32_t in
                      XrefStreamEntry::inUse(entry.offset, static_cast<uint32_t>(entry.generation)));
         }
     }
-    XrefStreamTrailer trailer;
-    trailer.size = static_cast<int64_t>(entries.size());
-    trailer.root = root;
-    trailer.rootGeneration = rootGeneration;
-    trailer.info = info;
-    trailer.infoGeneration = infoGeneration;
+    XrefStreamTrailer trailer = trailerNaming(root, rootGeneration, info, infoGeneration);
     file.write(xref.finish(self, trailer));
     file.write(XrefStreamWriter::startXref(xrefOffset));
 }

@@ -194,12 +194,7 @@ void MergeOutput::finishUpdate(int32_t root, int32_t rootGeneration, int32_t inf
         stream = addObjects(1);
         place(stream, 0);
     }
-    XrefStreamTrailer trailer;
-    trailer.size = static_cast<int64_t>(entries.size());
-    trailer.root = root;
-    trailer.rootGeneration = rootGeneration;
-    trailer.info = info;
-    trailer.infoGeneration = infoGeneration;
+    XrefStreamTrailer trailer = trailerNaming(root, rootGeneration, info, infoGeneration);
     trailer.id = updatedIdentifier(update, sectionOffset, entries.size());
     trailer.prev = update.previousSection;
     if (stream != 0) {
