@@ -199,7 +199,9 @@ bool MergeInput::readHead(int32_t n, uint64_t position, uint64_t limit, ObjectTe
 {
     InputSource& raw = reader.source();
     uint64_t available = limit - position;
-    size_t wanted = FirstReadSize;
+    // Bytes past the next object's start are never scanned: reading them
+    // would only copy most of the file several times over where objects are small.
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(FirstReadSize, available));
     raw.read(position, wanted, text.bytes);
     for (;;) {
         size_t scanned = static_cast<size_t>(std::min<uint64_t>(text.size(), available));
