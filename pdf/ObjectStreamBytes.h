@@ -54,6 +54,9 @@ public:
     int32_t headerEnd() const;
 
     int32_t streamNumber;
+    // Which of the file's decodings this is (XrefTable counts them, from 1):
+    // the same stream decoded again, once the cache dropped it, has another.
+    uint64_t decoding = 0;
     int32_t count = 0;
     std::vector<int32_t> objectNumbers;
     std::vector<uint8_t> data;

@@ -286,6 +286,42 @@ void XrefTable::fetch(int32_t num, int32_t gen, PdfObject& out)
     out.setNull();
 }
 
+uint64_t XrefTable::memberSource(int32_t num)
+{
+    if (num < 0 || size_t(num) >= entryTable.size() ||
+        entryTable[size_t(num)].kind != XrefEntryKind::Compressed) {
+        return 0;
+    }
+    // The stream is the one used last already: finding it changes no order.
+    std::shared_ptr<const ObjectStreamBytes> kept =
+        decodedStreams.find(static_cast<int32_t>(entryTable[size_t(num)].offset));
+    return kept ? kept->decoding : 0;
+}
+
+bool XrefTable::fetchRepeats(int32_t num, int32_t gen, uint64_t source)
+{
+    if (num < 0 || size_t(num) >= entryTable.size() || fetchesInProgress.size() >= kMaxFetchDepth ||
+        contains(fetchesInProgress, num)) {
+        return false;
+    }
+    const XrefEntry entry = entryTable[size_t(num)];
+    if (entry.kind == XrefEntryKind::InUse) {
+        // The file's bytes stay as they were while the table does.
+        return source == 0 && gen == entry.generation && gen <= kLargestGeneration;
+    }
+    if (entry.kind != XrefEntryKind::Compressed || gen != 0 || source == 0) {
+        return false;
+    }
+    // As fetchCompressed does with a stream still kept: the same decoding
+    // gives the same member, whose parse counts.
+    std::shared_ptr<const ObjectStreamBytes> kept =
+        decodedStreams.find(static_cast<int32_t>(entry.offset));
+    int64_t start = 0;
+    int64_t end = 0;
+    return kept && kept->decoding == source && kept->memberSlice(entry.generation, num, start, end) &&
+           chargeObjectStreamParse(static_cast<size_t>(end - start));
+}
+
 void XrefTable::fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out)
 {
     bool decodedNow = false;

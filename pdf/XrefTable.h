@@ -136,6 +136,14 @@ public:
 
     // out (None) becomes the object, or Null when there is no such object.
     void fetch(int32_t num, int32_t gen, PdfObject& out);
+    // For a caller that keeps a dictionary that fetch gave: which decoding
+    // of an object stream it came from (ObjectStreamBytes::decoding; 0 for
+    // an object in the file, or a stream no longer kept); and whether
+    // fetching it again now would give the same. A repeat counts the parse
+    // it spares as fetch counts it; false where only a fetch can tell (and
+    // then nothing was counted).
+    uint64_t memberSource(int32_t num);
+    bool fetchRepeats(int32_t num, int32_t gen, uint64_t source);
 
     // fetch for the value of a stream's Length. A stream met as that value
     // cannot be a Length and is not built (fetchingLengthValue), so streams
@@ -288,6 +296,7 @@ private:
     // Decoded bytes of the object streams being decoded (one within another
     // when an N or First leads into a second stream), beside those kept.
     size_t objectStreamBytesDecoding = 0;
+    uint64_t objectStreamDecodings = 0; // decodings so far (ObjectStreamBytes::decoding)
 
     bool prevChainLoops = false;
     XrefSectionKind newestKind = XrefSectionKind::Table;

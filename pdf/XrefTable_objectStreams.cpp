@@ -107,7 +107,10 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t str
     const size_t decodingBefore = objectStreamBytesDecoding;
     std::shared_ptr<const ObjectStreamBytes> decoded;
     try {
-        decoded = std::make_shared<const ObjectStreamBytes>(*this, streamNumber);
+        std::shared_ptr<ObjectStreamBytes> made =
+            std::make_shared<ObjectStreamBytes>(*this, streamNumber);
+        made->decoding = ++objectStreamDecodings;
+        decoded = std::move(made);
     } catch (...) {
         objectStreamBytesDecoding = decodingBefore;
         throw;

@@ -93,11 +93,13 @@ void MergeInput::openWritten(const std::string& path, int32_t root, int32_t root
 
 void MergeInput::setWrittenEntry(int32_t n, int64_t offset, int32_t generation, bool inUse)
 {
+    forgetLookedAt();
     table->setWrittenEntry(n, offset, generation, inUse);
 }
 
 void MergeInput::setWrittenMember(int32_t n, int32_t stream, uint32_t index)
 {
+    forgetLookedAt();
     table->setWrittenMember(n, stream, index);
 }
 
@@ -112,6 +114,7 @@ void MergeInput::keepMemberHeads()
 
 void MergeInput::writtenUpTo(uint64_t length)
 {
+    forgetLookedAt();
     reader.source().refresh();
     table->writtenUpTo(length);
     outlineFound = false;
@@ -126,6 +129,7 @@ int32_t MergeInput::encryptionDictionaryNumber() const
 
 void MergeInput::close()
 {
+    forgetLookedAt();
     overlay.reset();
     reader.close();
     table = nullptr;
@@ -159,15 +163,49 @@ void MergeInput::fetch(int32_t n, PdfObject& out)
     table->fetch(n, entryGeneration(n), out);
 }
 
+const PdfObject& MergeInput::lookAtPagesRoot()
+{
+    const int32_t n = pagesRootNumber;
+    if (n > 0 && n == lookedAtNumber &&
+        table->fetchRepeats(n, entryGeneration(n), lookedAtSource)) {
+        return lookedAt;
+    }
+    forgetLookedAt();
+    fetch(n, lookedAt);
+    // Kept only as the file shows it, through no overlay.
+    if (!overlay && n > 0 && n < count() && lookedAt.kind == PdfObjectKind::Dictionary) {
+        lookedAtNumber = n;
+        lookedAtSource = table->memberSource(n);
+    }
+    return lookedAt;
+}
+
+void MergeInput::forgetLookedAt()
+{
+    lookedAtNumber = 0;
+    lookedAt.setNull();
+    lookedAtSource = 0;
+}
+
+bool MergeInput::pagesRootIsDictionary()
+{
+    return lookAtPagesRoot().kind == PdfObjectKind::Dictionary;
+}
+
 int32_t MergeInput::referenceIn(int32_t n, const char* key)
 {
-    PdfObject dictionary;
-    fetch(n, dictionary);
-    if (dictionary.kind != PdfObjectKind::Dictionary) {
+    PdfObject fetched;
+    const PdfObject* dictionary = &fetched;
+    if (n > 0 && n == pagesRootNumber) {
+        dictionary = &lookAtPagesRoot();
+    } else {
+        fetch(n, fetched);
+    }
+    if (dictionary->kind != PdfObjectKind::Dictionary) {
         return 0;
     }
     PdfObject value;
-    dictionary.value.dictionary->lookupRaw(key, value);
+    dictionary->value.dictionary->lookupRaw(key, value);
     return value.kind == PdfObjectKind::Reference ? value.value.reference.num : 0;
 }
 
@@ -217,8 +255,7 @@ int64_t MergeInput::pageCount()
     if (knownPageCount >= 0) {
         return knownPageCount;
     }
-    PdfObject root;
-    fetch(pagesRootNumber, root);
+    const PdfObject& root = lookAtPagesRoot();
     if (root.kind != PdfObjectKind::Dictionary) {
         return -1;
     }

@@ -76,7 +76,11 @@ public:
     // Makes numbers below size part of the table (free where no section
     // defines them), so that count() reaches them; false, changing
     // nothing, when size is beyond what the file can hold.
-    bool reserveNumbers(int64_t size) { return table->reserveNumbers(size); }
+    bool reserveNumbers(int64_t size)
+    {
+        forgetLookedAt();
+        return table->reserveNumbers(size);
+    }
 
     // Opens the output a list join has written so far as the first input of
     // its next file's join; the join sets its entries (setWrittenEntry) and
@@ -135,6 +139,8 @@ public:
     // none that the join can use (none, beyond the table, or itself).
     int32_t findPagesRoot();
     int32_t pagesRoot() const { return pagesRootNumber; }
+    // Whether the page tree root found is a dictionary.
+    bool pagesRootIsDictionary();
     // The page count of the page tree root: its /Count resolved, or 1 for a
     // root that is a page itself; -1 when it has none that is a page count
     // (not an integer, negative, or beyond 32 bits: no file holds so many
@@ -154,7 +160,11 @@ public:
     // From now on object n reads as text (a whole object text, header on)
     // in readObjectText: a list's output so far shows the objects its joins
     // edit as the edits so far make them, before they are written.
-    void holdText(int32_t n, std::string text) { heldTexts[n] = std::move(text); }
+    void holdText(int32_t n, std::string text)
+    {
+        forgetLookedAt();
+        heldTexts[n] = std::move(text);
+    }
 
     // Shows the input through overlay from now on (until it is closed):
     // the parts found from its catalog are found again.
@@ -193,6 +203,12 @@ private:
     }
     bool readOwnText(int32_t n, ObjectText& text, const BodyLengths* neededBodies,
                      StreamData streamData);
+    // The page tree root as fetch gives it, for the lookups here that only
+    // read it (pageCount, referenceIn): a join reads it again and again, and
+    // it may hold thousands of kids. Kept while a fetch would give it again
+    // (XrefTable::fetchRepeats) and nothing changes what the input shows.
+    const PdfObject& lookAtPagesRoot();
+    void forgetLookedAt();
     // MergeInput_overlay.cpp
     bool readOverlaidText(int32_t n, ObjectText& text, StreamData streamData);
     void fetchOverlaid(int32_t n, PdfObject& out);
@@ -232,6 +248,9 @@ private:
     std::unique_ptr<InputOverlay> overlay;
     std::unordered_map<int32_t, std::string> heldTexts;
     HeadCache memberHeads;
+    int32_t lookedAtNumber = 0; // 0: none kept
+    PdfObject lookedAt;
+    uint64_t lookedAtSource = 0; // XrefTable::memberSource
 };
 
 #endif

@@ -71,6 +71,7 @@ const XrefEntry& MergeInput::entry(int32_t shown) const
 void MergeInput::setOverlay(std::unique_ptr<InputOverlay> shown)
 {
     overlay = std::move(shown);
+    forgetLookedAt();
     outlineFound = false;
     outline = OutlineEnds();
     pagesRootNumber = 0;

@@ -85,9 +85,7 @@ void checkRoots(std::initializer_list<MergeInput*> inputs)
         }
     }
     for (MergeInput* input : inputs) {
-        PdfObject pagesRoot;
-        input->fetch(input->pagesRoot(), pagesRoot);
-        if (pagesRoot.kind != PdfObjectKind::Dictionary || input->pageCount() < 0) {
+        if (!input->pagesRootIsDictionary() || input->pageCount() < 0) {
             throw CPdfException(
                 formatMessage(MergeMessages::PageTreeRootUnusable, input->path().c_str()));
         }

@@ -273,6 +273,44 @@ TEST(ObjectStreamTest, RepeatedDecodingStopsOnceItsBoundIsSpent)
     EXPECT_EQ(doc.fetched(5), "null");
 }
 
+// A caller that keeps a dictionary fetched is told whether a fetch would
+// give it again: always for an object in the file; for a member only while
+// the decoding it came from is kept, which a later decoding of the same
+// stream, after the cache dropped it, is not.
+TEST(ObjectStreamTest, RepeatsOfAFetchAreToldApart)
+{
+    // Two streams that decode to 5 MiB each: the second drops the first.
+    const std::string entries = streamEntries(kHeader) + "/Filter /FlateDecode";
+    const size_t most = 5 * 1024 * 1024;
+    const std::string other = streamObject(7, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                           deflateWithFill("8 0 << /B 1 >>", most));
+    Opened doc(document(entries, deflateWithFill(kHeader + kMembers, most),
+                        {{5, {4, 0}}, {6, {4, 1}}, {8, {7, 0}}}, other));
+    XrefTable& xref = doc.xref();
+    ASSERT_EQ(doc.fetched(1), "<<Pages=Ref:2 0 Type=N:Catalog>>");
+    EXPECT_EQ(xref.memberSource(1), 0u);
+    EXPECT_TRUE(xref.fetchRepeats(1, 0, 0));
+    EXPECT_FALSE(xref.fetchRepeats(1, 1, 0));
+
+    ASSERT_EQ(doc.fetched(5), "<<Type=N:A>>");
+    const uint64_t source = xref.memberSource(5);
+    ASSERT_NE(source, 0u);
+    EXPECT_TRUE(xref.fetchRepeats(5, 0, source));
+    EXPECT_FALSE(xref.fetchRepeats(5, 0, 0));
+    EXPECT_FALSE(xref.fetchRepeats(1, 0, source));
+    EXPECT_FALSE(xref.fetchRepeats(9999, 0, source));
+
+    ASSERT_EQ(doc.fetched(8), "<<B=I:1>>");
+    EXPECT_EQ(xref.memberSource(5), 0u);
+    EXPECT_FALSE(xref.fetchRepeats(5, 0, source));
+    ASSERT_EQ(doc.fetched(5), "<<Type=N:A>>");
+    const uint64_t again = xref.memberSource(5);
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(again, source);
+    EXPECT_FALSE(xref.fetchRepeats(5, 0, source));
+    EXPECT_TRUE(xref.fetchRepeats(5, 0, again));
+}
+
 TEST(ObjectStreamTest, HeaderOffsetsAndSlices)
 {
     struct Case
