@@ -54,8 +54,6 @@ const uint8_t* TargetObjects::bytesOf(int32_t n, uint64_t length, size_t& size)
 bool TargetObjects::readNode(int32_t n, std::vector<int32_t>& kids, int64_t& count)
 {
     using namespace ObjectTextScanner;
-    kids.clear();
-    count = -1;
     // While the rooms are in file order, each is the whole length from its start.
     int32_t room = roomOf[static_cast<size_t>(n)];
     constexpr uint64_t LongestNodeInRoom = 1024 * 1024;
@@ -63,54 +61,92 @@ bool TargetObjects::readNode(int32_t n, std::vector<int32_t>& kids, int64_t& cou
         size_t size = 0;
         const uint8_t* bytes = bytesOf(n, rooms[room].key, size);
         Header header;
-        if (readHeader(bytes, size, header, true) && header.number == n) {
-            nodeHead.clear();
-            scanHead(bytes, size, header.objEnd, nodeHead, true);
-            if (nodeHead.complete) {
-                return readKids(bytes, size, nodeHead, kids, count);
-            }
+        size_t pos = 0;
+        Token open;
+        if (readHeader(bytes, size, header, true) && header.number == n &&
+            nextToken(bytes, size, pos = header.objEnd, open, true) &&
+            open.kind == TokenKind::DictOpen && readKids(bytes, size, open.begin, kids, count)) {
+            return true;
         }
     }
     ObjectText text;
-    if (!target.readObjectText(n, text)) {
-        return false;
-    }
-    return readKids(text.data(), text.size(), text.head, kids, count);
+    return target.readObjectText(n, text) && text.head.firstDictOpen != NotFound &&
+           readKids(text.data(), text.size(), text.head.firstDictOpen, kids, count);
 }
 
-bool TargetObjects::readKids(const uint8_t* text, size_t size, const ObjectTextScanner::Head& head,
+// One walk over the entries of the node whose dictionary opens at dictOpen;
+// its /Kids read straight from the bytes where they are plain references,
+// as nodes write them, else element by element. False unless the dictionary is whole and its /Kids
+// an array (the last /Kids counts).
+bool TargetObjects::readKids(const uint8_t* text, size_t size, size_t dictOpen,
                              std::vector<int32_t>& kids, int64_t& count)
 {
     using namespace ObjectTextScanner;
-    if (head.firstDictOpen == NotFound) {
-        return false;
-    }
-    // One walk over the node's entries finds its /Kids and /Count.
-    Value kidsValue, countValue;
-    bool hasKids = false, hasCount = false;
-    size_t pos = head.firstDictOpen + 2;
+    kids.clear();
+    count = -1;
+    bool hasKids = false;
+    size_t pos = dictOpen + 2;
     Token key;
     Value value;
-    while (nextEntry(text, size, pos, key, value)) {
-        if (tokenIs(text, key, "/Kids")) {
-            kidsValue = value;
-            hasKids = true;
-        } else if (tokenIs(text, key, "/Count")) {
-            countValue = value;
-            hasCount = true;
+    for (;;) {
+        if (!nextToken(text, size, pos, key, true)) {
+            return false;
+        }
+        if (key.kind == TokenKind::DictClose) {
+            return hasKids;
+        }
+        if (key.kind != TokenKind::Name) {
+            return false;
+        }
+        bool isKids = tokenIs(text, key, "/Kids");
+        if (isKids) {
+            kids.clear();
+            if (readPlainKids(text, size, pos, kids)) {
+                hasKids = true;
+                continue;
+            }
+        }
+        if (!nextValue(text, size, pos, value)) {
+            return false;
+        }
+        if (isKids) {
+            kids.clear();
+            hasKids = !value.isReference && value.kind == TokenKind::ArrayOpen &&
+                      readKidsArray(text, value, kids);
+        } else if (tokenIs(text, key, "/Count") && !value.isReference) {
+            Token token{value.kind, value.begin, value.end};
+            tokenUnsigned(text, token, count);
         }
     }
-    if (!hasKids || kidsValue.isReference || kidsValue.kind != TokenKind::ArrayOpen) {
-        return false;
+}
+
+// A /Kids value that is an array of plain references; pos moves past it.
+bool TargetObjects::readPlainKids(const uint8_t* text, size_t size, size_t& pos,
+                                  std::vector<int32_t>& kids)
+{
+    using namespace ObjectTextScanner;
+    size_t at = pos;
+    size_t end = 0;
+    Token open;
+    if (nextToken(text, size, at, open, true) && open.kind == TokenKind::ArrayOpen &&
+        readPlainReferences(text, size, open.begin, end, kids)) {
+        pos = end;
+        return true;
     }
-    for (const Reference& reference : head.references) {
-        if (reference.numberBegin > kidsValue.begin && reference.numberBegin < kidsValue.end) {
-            kids.push_back(reference.number);
+    return false;
+}
+
+// The references among the elements of an array of any form.
+bool TargetObjects::readKidsArray(const uint8_t* text, const ObjectTextScanner::Value& array,
+                                  std::vector<int32_t>& kids)
+{
+    using namespace ObjectTextScanner;
+    size_t pos = array.begin + 1;
+    Value element;
+    while (nextValue(text, array.end, pos, element)) {
+        if (element.isReference) {
+            kids.push_back(element.reference.number);
         }
-    }
-    if (hasCount && !countValue.isReference) {
-        Token token{countValue.kind, countValue.begin, countValue.end};
-        tokenUnsigned(text, token, count);
     }
     return true;
 }

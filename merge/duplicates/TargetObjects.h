@@ -69,8 +69,12 @@ private:
 
     void excludePageTree();
     bool readNode(int32_t n, std::vector<int32_t>& kids, int64_t& count);
-    static bool readKids(const uint8_t* text, size_t size, const ObjectTextScanner::Head& head,
+    static bool readKids(const uint8_t* text, size_t size, size_t dictOpen,
                          std::vector<int32_t>& kids, int64_t& count);
+    static bool readPlainKids(const uint8_t* text, size_t size, size_t& pos,
+                              std::vector<int32_t>& kids);
+    static bool readKidsArray(const uint8_t* text, const ObjectTextScanner::Value& array,
+                              std::vector<int32_t>& kids);
     const uint8_t* bytesOf(int32_t n, uint64_t length, size_t& size);
     void indexRooms();
     void indexMembers();
@@ -84,8 +88,7 @@ private:
     std::vector<int32_t> roomOf;     // by number, while indexing; -1: none
     std::string block;               // bytes read ahead, from blockStart on
     uint64_t blockStart = 0;
-    ObjectTextScanner::Head nodeHead; // kept for its storage: nodes are read by the hundred
-    std::vector<Room> rooms;          // sorted by key
+    std::vector<Room> rooms; // sorted by key
     std::vector<uint8_t> roomTaken;
     // Members of object streams by BodyLengths::key of their exact body.
     std::unordered_map<uint64_t, std::vector<int32_t>> members;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace ObjectTextScanner {
@@ -305,6 +306,53 @@ bool findElements(const uint8_t* text, size_t length, size_t arrayOpen,
     }
     // The values end at the array's "]", or where the text breaks off.
     return nextToken(text, length, pos, token, true) && token.kind == TokenKind::ArrayClose;
+}
+
+bool readPlainReferences(const uint8_t* text, size_t length, size_t arrayOpen, size_t& end,
+                         std::vector<int32_t>& numbers)
+{
+    size_t pos = arrayOpen + 1;
+    auto skipSpace = [&] {
+        while (pos < length && TokenSyntax::isWhiteSpace(text[pos])) {
+            ++pos;
+        }
+    };
+    // A run of digits that white space ends.
+    auto readDigits = [&](int64_t& value) {
+        size_t start = pos;
+        value = 0;
+        while (pos < length && text[pos] >= '0' && text[pos] <= '9' && pos - start < 10) {
+            value = value * 10 + (text[pos++] - '0');
+        }
+        return pos > start && pos < length && TokenSyntax::isWhiteSpace(text[pos]);
+    };
+    if (arrayOpen >= length || text[arrayOpen] != '[') {
+        return false;
+    }
+    for (;;) {
+        skipSpace();
+        if (pos < length && text[pos] == ']') {
+            end = pos + 1;
+            return true;
+        }
+        int64_t number = 0;
+        int64_t generation = 0;
+        if (!readDigits(number)) {
+            return false;
+        }
+        skipSpace();
+        if (!readDigits(generation)) {
+            return false;
+        }
+        skipSpace();
+        if (pos >= length || text[pos] != 'R' ||
+            (pos + 1 < length && TokenSyntax::isRegular(text[pos + 1])) || number > INT32_MAX ||
+            generation > INT32_MAX) {
+            return false;
+        }
+        ++pos;
+        numbers.push_back(static_cast<int32_t>(number));
+    }
 }
 
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind)

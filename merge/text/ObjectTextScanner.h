@@ -145,6 +145,14 @@ struct ValueRange
 bool findElements(const uint8_t* text, size_t length, size_t arrayOpen,
                   std::vector<ValueRange>& elements);
 
+// The numbers of an array that holds references only, "n g R" apart by
+// white space (as page tree nodes write their /Kids), read straight from
+// its bytes from its "[" at arrayOpen; end gets the index after its "]".
+// False for any other form (a comment, another kind of element, a number
+// past 32 bits, the text ending first), which nextValue reads instead.
+bool readPlainReferences(const uint8_t* text, size_t length, size_t arrayOpen, size_t& end,
+                         std::vector<int32_t>& numbers);
+
 // Index of the first token of the given kind at or after from, or NotFound.
 size_t findToken(const uint8_t* text, size_t length, size_t from, TokenKind kind);
 

@@ -1,9 +1,13 @@
 // The engine's small parts: the object text scanner, the searches and their
-// progress dots, and the new file that replaces a target.
+// progress dots, the new file that replaces a target, and the candidates an
+// update's target offers for duplicates.
 #include "FileReplacement.h"
 #include "InputSource.h"
 #include "MergeTestSupport.h"
+#include "PdfBuilder.h"
 #include "duplicates/FingerprintTable.h"
+#include "duplicates/TargetObjects.h"
+#include "io/MergeInput.h"
 #include "messages/JobConsole.h"
 #include "text/ObjectTextScanner.h"
 #include "text/TextSearch.h"
@@ -111,6 +115,78 @@ TEST(ObjectTextScanner, FindsDictionaryEntries)
     EXPECT_EQ(entry.reference.generation, 1);
     // /Pages is a value here, never a key.
     EXPECT_FALSE(findEntry(bytesOf(text), text.size(), 0, "/Pages", entry));
+}
+
+// Arrays of references only are read from their bytes; every other form is
+// left to the token reader.
+TEST(ObjectTextScanner, ReadsPlainReferenceArrays)
+{
+    struct Case
+    {
+        const char* text;
+        bool plain;
+        std::vector<int32_t> numbers;
+    } cases[] = {
+        {"[3 0 R 4 0 R]", true, {3, 4}},
+        {"[ 12 0 R\r\n7 1 R\t]", true, {12, 7}},
+        {"[]", true, {}},
+        {"[2147483647 0 R]", true, {2147483647}},
+        {"[2147483648 0 R]", false, {}},
+        {"[3 0 R % 4 0 R\n5 0 R]", false, {}},
+        {"[3 0 R 4]", false, {}},
+        {"[3 0R]", false, {}},
+        {"[3 0 RR]", false, {}},
+        {"[-3 0 R]", false, {}},
+        {"[3.0 0 R]", false, {}},
+        {"[3 0 R /Name]", false, {}},
+        {"[3 0 R", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        size_t end = 0;
+        std::vector<int32_t> numbers;
+        EXPECT_EQ(readPlainReferences(bytesOf(text), text.size(), 0, end, numbers), c.plain)
+            << c.text;
+        if (c.plain) {
+            EXPECT_EQ(numbers, c.numbers) << c.text;
+            EXPECT_EQ(end, text.size()) << c.text;
+        }
+    }
+}
+
+// A target's pages are never among the candidates of a length, although
+// their rooms have it: the tree is read from its nodes, those whose kids
+// stand plain and those that need the token reader alike.
+TEST(TargetObjects, LeavesThePageTreeOutOfTheCandidates)
+{
+    const std::string page = "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] >>";
+    const std::string other = "<< /Type /Pagx /Parent 3 0 R /MediaBox [0 0 10 10] >>";
+    pdfbuilder::PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 6 >>")
+        .object(3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R] /Count 3 >>")
+        .object(4, "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R % a comment\n9 0 R 10 0 R] "
+                   "/Count 3 >>");
+    for (int32_t n = 5; n <= 10; ++n) {
+        pdf.object(n, n < 8 ? page : pdfbuilder::replaceOnce(page, "3 0 R", "4 0 R"));
+    }
+    pdf.object(11, other).classicXref("/Root 1 0 R");
+    TempDir dir;
+    writeFile(dir.file("target.pdf"), pdf.bytes());
+    MergeInput target;
+    target.open(dir.file("target.pdf"), std::string());
+    target.findPagesRoot();
+    TargetObjects objects(target);
+    // A body: the text after "obj" and its line end, through "endobj" and its own.
+    uint64_t length = page.size() + std::string("\nendobj\n").size();
+    EXPECT_TRUE(objects.mayHold(length, 0));
+    std::vector<int32_t> numbers;
+    objects.takeCandidates(length, 0, false, numbers);
+    EXPECT_EQ(numbers, std::vector<int32_t>{11});
+    // Each object is a candidate once.
+    numbers.clear();
+    objects.takeCandidates(length, 0, false, numbers);
+    EXPECT_TRUE(numbers.empty());
 }
 
 TEST(Utilities, Searches)
