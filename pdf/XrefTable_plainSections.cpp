@@ -38,6 +38,21 @@ int64_t digitsValue(const uint8_t* digits, int count)
     }
     return value;
 }
+
+// The value of count bytes at p that must all be decimal digits; false when
+// one is not.
+bool readDigits(const uint8_t* p, int count, int64_t& value)
+{
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned digit = unsigned(p[i]) - '0';
+        if (digit > 9) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
 } // namespace
 
 // The bytes of the file from a position on, a block at a time.
@@ -134,15 +149,15 @@ bool XrefTable::readPlainEntries(PlainBytes& bytes, PlainStop& stop,
         return false;
     }
     for (int64_t k = 0; k < entries; ++k, p += EntryLength) {
+        int64_t offset = 0;
+        int64_t generation = 0;
         bool plain = p[10] == ' ' && p[16] == ' ' && (p[17] == 'n' || p[17] == 'f') &&
-                     TokenSyntax::isWhiteSpace(p[18]) && TokenSyntax::isWhiteSpace(p[19]);
-        for (int d = 0; plain && d < 16; ++d) {
-            plain = d == 10 || isDigit(p[d]);
-        }
+                     TokenSyntax::isWhiteSpace(p[18]) && TokenSyntax::isWhiteSpace(p[19]) &&
+                     readDigits(p, 10, offset) && readDigits(p + 11, 5, generation);
         if (!plain) {
             return false;
         }
-        recordTableEntry(stop.next, digitsValue(p, 10), digitsValue(p + 11, 5),
+        recordTableEntry(stop.next, offset, generation,
                          p[17] == 'n' ? XrefEntryKind::InUse : XrefEntryKind::Free,
                          freeInSection);
         ++stop.next;
