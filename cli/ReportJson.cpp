@@ -1,30 +1,12 @@
 #include "ReportJson.h"
 
 #include "job/ListFile.h"
+#include "text/Utf8Text.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 namespace {
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Bytes as UTF-8 text: as they are when they are UTF-8, else as Latin-1.
 std::string utf8Text(const std::string& bytes)
 {
@@ -33,7 +15,7 @@ std::string utf8Text(const std::string& bytes)
     }
     std::string out;
     for (char c : bytes) {
-        appendUtf8(out, static_cast<uint8_t>(c));
+        Utf8Text::append(out, static_cast<uint8_t>(c));
     }
     return out;
 }
@@ -45,17 +27,18 @@ std::string nameText(const std::string& bytes)
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE &&
         static_cast<uint8_t>(bytes[1]) == 0xFF) {
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            uint32_t unit = (static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]);
+            uint32_t unit =
+                (static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]);
             if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
                 uint32_t low =
                     (static_cast<uint8_t>(bytes[i + 2]) << 8) | static_cast<uint8_t>(bytes[i + 3]);
                 if (low >= 0xDC00 && low < 0xE000) {
-                    appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    Utf8Text::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                     i += 2;
                     continue;
                 }
             }
-            appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+            Utf8Text::append(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
         }
         return out;
     }
@@ -159,8 +142,9 @@ std::string reportJson(const JobReport& report)
     bool firstInput = true;
     for (const InputReport& input : report.inputs) {
         if (input.skipped) {
-            skipped += std::string(skipped.empty() ? "" : ",\n") + "    {\"path\": " +
-                       quoted(input.path) + ", \"message\": " + quoted(input.message) + "}";
+            skipped += std::string(skipped.empty() ? "" : ",\n") +
+                       "    {\"path\": " + quoted(input.path) +
+                       ", \"message\": " + quoted(input.message) + "}";
             continue;
         }
         json += std::string(firstInput ? "" : ",\n") + inputJson(input);

@@ -6,6 +6,7 @@
 #include "io/MergeInput.h"
 #include "parts/PartReader.h"
 #include "text/StringTokens.h"
+#include "text/Utf8Text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,25 +43,6 @@ std::string infoTitle(PartReader& reader)
     return title.text;
 }
 
-void appendCodePoint(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // XML character data with its references made characters.
 std::string unescapeXml(const std::string& text)
 {
@@ -86,7 +68,7 @@ std::string unescapeXml(const std::string& text)
             uint32_t code = static_cast<uint32_t>(
                 std::strtoul(entity.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10));
             if (code > 0 && code <= 0x10FFFF) {
-                appendCodePoint(out, code);
+                Utf8Text::append(out, code);
                 done = true;
             }
         }
