@@ -7,6 +7,7 @@
 // qpdf, what a reader of each input sees with what a reader of the output
 // sees; what that cannot see (a GoToR target, the form's entries, how a
 // rename is written) is looked at in the output's text.
+#include "CheckedJoin.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PdfObject.h"
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
-#include <utility>
 
 using namespace MergeTest;
 
@@ -252,66 +251,10 @@ const std::string kMoreFiles = attachments("(data.txt) 10 0 R (other.txt) 12 0 R
                                            attachedFile(10, "data.txt", "second data") +
                                                attachedFile(12, "other.txt", "other data"));
 
-class JoinedParts : public ::testing::Test
+class JoinedParts : public CheckedJoin
 {
 protected:
-    void SetUp() override
-    {
-        // The checker reads the files through qpdf.
-        ASSERT_TRUE(peerToolInstalled("qpdf"));
-        ASSERT_TRUE(peerToolInstalled("python3"));
-    }
-
-    // Joins the two fixtures; the output's path.
-    std::string join(const std::string& first, const std::string& second)
-    {
-        writeFile(dir.file("first.pdf"), first);
-        writeFile(dir.file("second.pdf"), second);
-        return joinFiles(dir.file("first.pdf"), dir.file("second.pdf"));
-    }
-
-    std::string joinFiles(const std::string& first, const std::string& second)
-    {
-        firstPath = first;
-        secondPath = second;
-        std::string out = dir.file("out.pdf");
-        JobRunner runner;
-        runner.setQuiet(true);
-        EXPECT_EQ(runner.getCorvexFile(first, second, out), "");
-        output = readFile(out);
-        return out;
-    }
-
-    // "" when qpdf finds the output sound and the checker finds every part
-    // as its source has it; otherwise what they report.
-    std::string problems(const std::string& out)
-    {
-        std::string found = qpdfProblems(out);
-        CommandResult checked =
-            runCommand("python3 " + quote(CORVEX_JOINED_PARTS_CHECKER) + " " + quote(out) + " " +
-                       quote(firstPath) + " " + quote(secondPath));
-        if (checked.status != 0) {
-            found += checked.output;
-        }
-        return found;
-    }
-
-    // The text of output object n, from its header to its "endobj".
-    std::string object(int32_t n)
-    {
-        PdfReader reader;
-        reader.open(dir.file("out.pdf").c_str());
-        size_t at = size_t(reader.xref->entries()[n].offset);
-        return output.substr(at, output.find("endobj", at) - at);
-    }
-
-    // How far the join shifts the second input's object numbers.
-    int32_t shift()
-    {
-        PdfReader reader;
-        reader.open(firstPath.c_str());
-        return int32_t(reader.xref->entries().size()) - 1;
-    }
+    JoinedParts() : CheckedJoin(CORVEX_JOINED_PARTS_CHECKER) {}
 
     // A text the output holds (or must not hold): in the copy of
     // second-input object secondObject, or anywhere when that is 0.
@@ -329,9 +272,6 @@ protected:
                 << "object " << h.secondObject << ": " << h.text;
         }
     }
-
-    TempDir dir;
-    std::string firstPath, secondPath, output;
 };
 
 // Both orders and each with itself (every name clashes), over the fixtures.
@@ -454,28 +394,13 @@ TEST_F(JoinedParts, SecondInputWithoutPartsAddsNothing)
 // dictionary, forms of two producers, labelled documents.
 TEST_F(JoinedParts, CorpusFilesKeepTheirParts)
 {
-    const char* const files[][2] = {
+    checkCorpusPairs({
         {"lin-geotopo-117p.pdf", "pdftex-outline.pdf"},
         {"gdocs-document.pdf", "antennahouse-objstm.pdf"},
         {"incr-acrobat-formfill.pdf", "incr-mixed-table-on-stream.pdf"},
         {"hybrid-30p-outlines.pdf", "lin-pdfmaker9.pdf"},
         {"reuse-generation1.pdf", "lin-geotopo-117p.pdf"},
-    };
-    std::set<std::pair<std::string, std::string>> joined;
-    for (const auto& pair : files) {
-        std::string a = corpus(pair[0]), b = corpus(pair[1]);
-        if (!exists(a) || !exists(b)) {
-            ADD_FAILURE() << "corpus file missing: " << pair[0] << ", " << pair[1];
-            continue;
-        }
-        const std::pair<std::string, std::string> orders[] = {{a, b}, {b, a}, {a, a}, {b, b}};
-        for (const auto& order : orders) {
-            if (joined.insert(order).second) {
-                EXPECT_EQ(problems(joinFiles(order.first, order.second)), "")
-                    << order.first << " + " << order.second;
-            }
-        }
-    }
+    });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // finds each input's elements, keys, layers, beads and files in the output
 // without object numbers; what it cannot see (which objects are written
 // changed, what is left out) is looked at in the output's text.
+#include "CheckedJoin.h"
 #include "MergeTestSupport.h"
 #include "PdfBuilder.h"
 #include "PdfReader.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <utility>
 
 using namespace MergeTest;
@@ -148,68 +148,10 @@ const std::string kFlat = variant({
 const std::string kRemapping = variant({{"/RoleMap << /Heading /H1 /Para /P >>",
                                          "/RoleMap << /H1 /Heading /Heading /H3 /Para /P >>"}});
 
-class TaggedParts : public ::testing::Test
+class TaggedParts : public CheckedJoin
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(peerToolInstalled("qpdf"));
-        ASSERT_TRUE(peerToolInstalled("python3"));
-    }
-
-    std::string join(const std::string& first, const std::string& second)
-    {
-        writeFile(dir.file("first.pdf"), first);
-        writeFile(dir.file("second.pdf"), second);
-        return joinFiles(dir.file("first.pdf"), dir.file("second.pdf"));
-    }
-
-    std::string joinFiles(const std::string& first, const std::string& second)
-    {
-        inputs = {first, second};
-        std::string out = dir.file("out.pdf");
-        JobRunner runner;
-        runner.setQuiet(true);
-        EXPECT_EQ(runner.getCorvexFile(first, second, out), "");
-        output = readFile(out);
-        return out;
-    }
-
-    // "" when qpdf finds the output sound and the checker finds every part
-    // of every input; otherwise what they report.
-    std::string problems(const std::string& out)
-    {
-        std::string found = qpdfProblems(out);
-        std::string command = "python3 " + quote(CORVEX_TAGGED_PARTS_CHECKER) + " " + quote(out);
-        for (const std::string& input : inputs) {
-            command += " " + quote(input);
-        }
-        CommandResult checked = runCommand(command);
-        if (checked.status != 0) {
-            found += checked.output;
-        }
-        return found;
-    }
-
-    // The text of output object n, from its header to its "endobj".
-    std::string object(int32_t n)
-    {
-        PdfReader reader;
-        reader.open(dir.file("out.pdf").c_str());
-        size_t at = size_t(reader.xref->entries()[n].offset);
-        return output.substr(at, output.find("endobj", at) - at);
-    }
-
-    int32_t shift()
-    {
-        PdfReader reader;
-        reader.open(inputs[0].c_str());
-        return int32_t(reader.xref->entries().size()) - 1;
-    }
-
-    TempDir dir;
-    std::vector<std::string> inputs;
-    std::string output;
+    TaggedParts() : CheckedJoin(CORVEX_TAGGED_PARTS_CHECKER) {}
 };
 
 // Both orders, each with itself, with an untagged file, over the fixtures.
@@ -355,7 +297,7 @@ TEST_F(TaggedParts, AppendsAndListJoinsKeepEveryFilesParts)
 // with itself.
 TEST_F(TaggedParts, CorpusFilesKeepTheirParts)
 {
-    const char* const files[][2] = {
+    checkCorpusPairs({
         {"lo-tagged-report.pdf", "latex-tagged-article.pdf"},
         {"scribus-layers.pdf", "latex-layers.pdf"},
         {"lo-tagged-report.pdf", "scribus-layers.pdf"},
@@ -363,22 +305,7 @@ TEST_F(TaggedParts, CorpusFilesKeepTheirParts)
         {"lo-tagged-report.pdf", "pdftex-outline.pdf"},
         {"lin-pdfmaker9.pdf", "word-pdfmaker-17p.pdf"},
         {"dmg-word2013-offset0.pdf", "firefox-3pages.pdf"},
-    };
-    std::set<std::pair<std::string, std::string>> joined;
-    for (const auto& pair : files) {
-        std::string a = corpus(pair[0]), b = corpus(pair[1]);
-        if (!exists(a) || !exists(b)) {
-            ADD_FAILURE() << "corpus file missing: " << pair[0] << ", " << pair[1];
-            continue;
-        }
-        const std::pair<std::string, std::string> orders[] = {{a, b}, {b, a}, {a, a}, {b, b}};
-        for (const auto& order : orders) {
-            if (joined.insert(order).second) {
-                EXPECT_EQ(problems(joinFiles(order.first, order.second)), "")
-                    << order.first << " + " << order.second;
-            }
-        }
-    }
+    });
 }
 
 } // namespace
