@@ -14,28 +14,12 @@ the second. The output is deterministic.
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_writer import write_pdf  # noqa: E402
+
 PAGES = 500
 LEAF = 100
 GROUP = 10
-
-
-def write_pdf(path, objects):
-    body = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for number in sorted(objects):
-        offsets[number] = len(body)
-        body += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
-    size = max(objects) + 1
-    xref = len(body)
-    body += b"xref\n0 %d\n" % size
-    for number in range(size):
-        if number in offsets:
-            body += b"%010d 00000 n \n" % offsets[number]
-        else:
-            body += b"0000000000 65535 f \n"
-    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    with open(path, "wb") as out:
-        out.write(body)
 
 
 def make(path, names, fields, label):
