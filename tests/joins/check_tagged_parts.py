@@ -125,7 +125,10 @@ class Document:
         data = entry.get("stream", {}).get("data") if entry else None
         return base64.b64decode(data) if data else b""
 
-    def number_tree(self, root):
+    def tree_pairs(self, root, key, keeps, name_of):
+        """The pairs of a number or name tree whose leaves hold them under
+        key ("/Nums", "/Names"): each key that keeps accepts, as name_of
+        gives it; the first pair of a key counts."""
         pairs, pending, seen = {}, [root], set()
         while pending:
             node = pending.pop()
@@ -136,31 +139,19 @@ class Document:
             node = self.deref(node)
             if not isinstance(node, dict):
                 continue
-            nums = self.deref(node.get("/Nums", []))
-            nums = nums if isinstance(nums, list) else []
-            for i in range(0, len(nums) - 1, 2):
-                if isinstance(nums[i], int):
-                    pairs.setdefault(nums[i], nums[i + 1])
+            entries = self.deref(node.get(key, []))
+            entries = entries if isinstance(entries, list) else []
+            for i in range(0, len(entries) - 1, 2):
+                if keeps(entries[i]):
+                    pairs.setdefault(name_of(entries[i]), entries[i + 1])
             pending.extend(reversed(self.list_at(node, "/Kids")))
         return pairs
 
+    def number_tree(self, root):
+        return self.tree_pairs(root, "/Nums", lambda k: isinstance(k, int), lambda k: k)
+
     def name_tree(self, root):
-        pairs, pending, seen = {}, [root], set()
-        while pending:
-            node = pending.pop()
-            if is_reference(node):
-                if node in seen:
-                    continue
-                seen.add(node)
-            node = self.deref(node)
-            if not isinstance(node, dict):
-                continue
-            names = self.deref(node.get("/Names", []))
-            names = names if isinstance(names, list) else []
-            for i in range(0, len(names) - 1, 2):
-                pairs.setdefault(text_of(names[i]), names[i + 1])
-            pending.extend(reversed(self.list_at(node, "/Kids")))
-        return pairs
+        return self.tree_pairs(root, "/Names", lambda k: True, text_of)
 
     def mapped_type(self, element):
         role = element.get("/S")
