@@ -13,6 +13,7 @@
 #include "CPdfException.h"
 #include "CryptoPrimitives.h"
 #include "FormatMessage.h"
+#include "TokenSyntax.h"
 #include "io/XrefStreamWriter.h"
 #include "messages/MergeMessages.h"
 #include "text/ObjectTextScanner.h"
@@ -23,17 +24,6 @@ namespace {
 // The cross-reference stream's Flate level: its rows are few.
 constexpr int SectionFlateLevel = 6;
 constexpr uint32_t LargestGeneration = 65535;
-
-std::string hexString(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text = "<";
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text + ">";
-}
 
 // The /ID of the updated file: its first string kept (it names the
 // document), the second new (it names this version of it). The second is
@@ -53,7 +43,11 @@ std::string updatedIdentifier(const UpdateBase& base, uint64_t sectionOffset, si
     }
     std::string second(digest.begin(), digest.end());
     std::string first = base.firstIdentifier.empty() ? second : base.firstIdentifier;
-    return "[" + hexString(first) + " " + hexString(second) + "]";
+    std::string id = "[";
+    TokenSyntax::appendHexString(id, first);
+    id += ' ';
+    TokenSyntax::appendHexString(id, second);
+    return id + "]";
 }
 
 std::string reference(int32_t number, int32_t generation)
