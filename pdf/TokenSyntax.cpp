@@ -126,6 +126,13 @@ void appendReference(std::string& out, int64_t number, int32_t generation)
     out += " R";
 }
 
+std::string referenceText(int64_t number, int32_t generation)
+{
+    std::string text;
+    appendReference(text, number, generation);
+    return text;
+}
+
 std::string keptApart(const uint8_t* text, size_t size, size_t begin, size_t end, std::string value)
 {
     if (begin > 0 && isRegular(text[begin - 1])) {

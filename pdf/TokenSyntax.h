@@ -270,6 +270,8 @@ void appendHexString(std::string& out, std::string_view bytes);
 // A literal string when every byte is printable ASCII, else hexadecimal.
 void appendString(std::string& out, std::string_view bytes);
 void appendReference(std::string& out, int64_t number, int32_t generation);
+// The reference "n g R" as a text of its own.
+std::string referenceText(int64_t number, int32_t generation);
 
 // value, to be written in place of text[begin, end) of a text of size
 // bytes, with a space before or after it where the regular byte next to it

@@ -7,6 +7,7 @@
 #include "DocumentDecryption.h"
 #include "FormatMessage.h"
 #include "PdfMessages.h"
+#include "TokenSyntax.h"
 #include "messages/MergeMessages.h"
 
 #include <cstring>
@@ -139,6 +140,11 @@ void MergeInput::close()
     knownPageCount = -1;
     memberHeads.clear();
     heldTexts.clear();
+}
+
+std::string MergeInput::referenceTo(int32_t n) const
+{
+    return TokenSyntax::referenceText(n, entryGeneration(n));
 }
 
 int32_t MergeInput::entryGeneration(int32_t n) const

@@ -11,10 +11,10 @@
 #define CORVEX_MERGE_IO_MERGEINPUT_H
 
 #include "InputSource.h"
-#include "io/InputOverlay.h"
 #include "PdfObject.h"
 #include "PdfReader.h"
 #include "XrefTable.h"
+#include "io/InputOverlay.h"
 #include "text/HeadCache.h"
 #include "text/ObjectText.h"
 #include "text/TextEdit.h"
@@ -107,7 +107,7 @@ public:
     // objects an overlay adds after them).
     int32_t count() const
     {
-        return !overlay                 ? static_cast<int32_t>(table->entries().size())
+        return !overlay               ? static_cast<int32_t>(table->entries().size())
                : overlay->isCompact() ? overlay->shownCount()
                                       : overlay->count();
     }
@@ -118,6 +118,8 @@ public:
     // The generation a reference to n carries: 0 in an object stream (or
     // beyond the table), the entry's own otherwise.
     int32_t entryGeneration(int32_t n) const;
+    // A reference to n with that generation, "n g R".
+    std::string referenceTo(int32_t n) const;
     uint64_t headerOffset() const { return static_cast<uint64_t>(table->headerOffset); }
     int32_t rootNumber() const { return shownNumber(table->rootNum); }
     int32_t rootGeneration() const { return table->rootGen; }

@@ -50,10 +50,6 @@ std::string updatedIdentifier(const UpdateBase& base, uint64_t sectionOffset, si
     return id + "]";
 }
 
-std::string reference(int32_t number, int32_t generation)
-{
-    return std::to_string(number) + " " + std::to_string(generation) + " R";
-}
 } // namespace
 
 void MergeOutput::beginUpdate(FILE* opened, const std::string& path, const UpdateBase& base)
@@ -131,8 +127,9 @@ void MergeOutput::writeUpdateStream(int32_t number, const XrefStreamTrailer& tra
     uint32_t largestGeneration = 0;
     for (const auto& run : updateSubsections()) {
         for (size_t n = run.first; n < run.second; ++n) {
-            largestGeneration = std::max(
-                largestGeneration, static_cast<uint32_t>(entries[static_cast<int32_t>(n)].generation));
+            largestGeneration =
+                std::max(largestGeneration,
+                         static_cast<uint32_t>(entries[static_cast<int32_t>(n)].generation));
         }
     }
     XrefStreamWriter writer(entries[number].offset, std::min(largestGeneration, LargestGeneration),
@@ -140,11 +137,11 @@ void MergeOutput::writeUpdateStream(int32_t number, const XrefStreamTrailer& tra
     for (const auto& run : updateSubsections()) {
         for (size_t n = run.first; n < run.second; ++n) {
             const OutputEntry& entry = entries[static_cast<int32_t>(n)];
-            writer.add(static_cast<int32_t>(n),
-                       entry.inUse && entry.offset != OutputEntry::NotPlaced
-                           ? XrefStreamEntry::inUse(entry.offset,
-                                                    static_cast<uint32_t>(entry.generation))
-                           : XrefStreamEntry::free(0));
+            writer.add(
+                static_cast<int32_t>(n),
+                entry.inUse && entry.offset != OutputEntry::NotPlaced
+                    ? XrefStreamEntry::inUse(entry.offset, static_cast<uint32_t>(entry.generation))
+                    : XrefStreamEntry::free(0));
         }
     }
     XrefStreamTrailer fields = trailer;
@@ -167,9 +164,9 @@ void MergeOutput::writeUpdateTable(const XrefStreamTrailer& trailer, int64_t hyb
         writeTableEntries(run.first, run.second);
     }
     std::string text = "trailer\n<<\n/Size " + std::to_string(trailer.size) + "\n/Root " +
-                       reference(trailer.root, trailer.rootGeneration) + "\n";
+                       TokenSyntax::referenceText(trailer.root, trailer.rootGeneration) + "\n";
     if (trailer.info != 0) {
-        text += "/Info " + reference(trailer.info, trailer.infoGeneration) + "\n";
+        text += "/Info " + TokenSyntax::referenceText(trailer.info, trailer.infoGeneration) + "\n";
     }
     text += "/ID " + trailer.id + "\n/Prev " + std::to_string(trailer.prev) + "\n";
     if (hybridStream >= 0) {

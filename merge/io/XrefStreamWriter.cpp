@@ -1,4 +1,5 @@
 #include "io/XrefStreamWriter.h"
+#include "TokenSyntax.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -87,11 +88,9 @@ std::string XrefStreamWriter::finish(int32_t number, const XrefStreamTrailer& tr
         }
         text += "]";
     }
-    text += " /Root " + std::to_string(trailer.root) + " " +
-            std::to_string(trailer.rootGeneration) + " R";
+    text += " /Root " + TokenSyntax::referenceText(trailer.root, trailer.rootGeneration);
     if (trailer.info != 0) {
-        text += " /Info " + std::to_string(trailer.info) + " " +
-                std::to_string(trailer.infoGeneration) + " R";
+        text += " /Info " + TokenSyntax::referenceText(trailer.info, trailer.infoGeneration);
     }
     if (!trailer.id.empty()) {
         text += " /ID " + trailer.id;

@@ -1,5 +1,6 @@
 #include "parts/DocumentPartsJoin.h"
 
+#include "TokenSyntax.h"
 #include "io/MergeInput.h"
 #include "io/MergeOutput.h"
 #include "parts/CatalogEdits.h"
@@ -34,10 +35,6 @@ PartState readAttachments(PartReader& reader, const PartValue* names, NameEntrie
     return PartState::Read;
 }
 
-std::string reference(int32_t number)
-{
-    return std::to_string(number) + " 0 R";
-}
 } // namespace
 
 void DocumentPartsJoin::join(MergeInput& first, MergeInput& second)
@@ -345,10 +342,10 @@ void DocumentPartsJoin::joinNamesDictionary(const PartValue* names, CatalogEdits
         });
     }
     if (destinationTree != 0) {
-        namesText.append("\n/Dests " + reference(destinationTree));
+        namesText.append("\n/Dests " + TokenSyntax::referenceText(destinationTree, 0));
     }
     if (attachmentTree != 0) {
-        namesText.append("\n/EmbeddedFiles " + reference(attachmentTree));
+        namesText.append("\n/EmbeddedFiles " + TokenSyntax::referenceText(attachmentTree, 0));
     }
     namesText.append("\n>>");
     catalog.setReference("/Names", namesDictionary, 0);

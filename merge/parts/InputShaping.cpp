@@ -26,11 +26,6 @@ namespace {
 // What a page takes from the nodes above it when it lacks them itself.
 constexpr const char* InheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
 
-std::string reference(MergeInput& input, int32_t n)
-{
-    return std::to_string(n) + " " + std::to_string(input.entryGeneration(n)) + " R";
-}
-
 std::string spanText(const PartValue& holder, const Value& span)
 {
     return holder.text.substr(span.begin, span.end - span.begin);
@@ -90,8 +85,8 @@ private:
     ShapeEdits edits;
     DestinationTargets targets;
     const PageList* pages = nullptr;
-    std::vector<bool> taken;                      // by object: a page taken
-    std::vector<int32_t> outputPages;             // in output order
+    std::vector<bool> taken;                         // by object: a page taken
+    std::vector<int32_t> outputPages;                // in output order
     std::vector<std::pair<int32_t, int32_t>> copies; // (copy, page) of pages taken again
     std::unordered_set<int32_t> keptAnnotations;
     std::unordered_set<int32_t> droppedLinks; // of pages taken
@@ -119,7 +114,8 @@ void Selection::run(const PartValue& catalog, const PageList& list)
     pruneFields(reader, catalog, keptAnnotations, edits, report);
     OutlineShaping outline;
     outline.read(reader, catalog);
-    outline.prune(reader, targets, [this](int32_t n) { return leadsNowhere(n); }, report);
+    outline.prune(
+        reader, targets, [this](int32_t n) { return leadsNowhere(n); }, report);
     if (shape.fileBookmark) {
         outline.addFileItem(documentTitle(reader, catalog, shape.fileName), outputPages.front(),
                             input.entryGeneration(outputPages.front()));
@@ -181,7 +177,7 @@ void Selection::takePages()
     newRoot = overlay->addObjects(1);
     std::string kids;
     for (int32_t page : outputPages) {
-        kids += (kids.empty() ? "" : " ") + reference(input, page);
+        kids += (kids.empty() ? "" : " ") + input.referenceTo(page);
     }
     overlay->setValue(newRoot, 0,
                       "<< /Type /Pages /Kids [" + kids + "] /Count " +
@@ -194,7 +190,7 @@ void Selection::editPage(size_t index)
     if (!reader.readObject(pages->page(index), page) || !page.isDictionary()) {
         return;
     }
-    edits.setEntry(page, "/Parent", reference(input, newRoot));
+    edits.setEntry(page, "/Parent", input.referenceTo(newRoot));
     std::string inherited;
     for (const char* key : InheritedKeys) {
         Value own;
@@ -287,7 +283,7 @@ void Selection::pruneDestinations(const DestinationTargets::Names& names, const 
 
 void Selection::editCatalog(const PartValue& catalog)
 {
-    edits.setEntry(catalog, "/Pages", reference(input, newRoot));
+    edits.setEntry(catalog, "/Pages", input.referenceTo(newRoot));
     Value openAction;
     PartValue action, kind;
     if (!findPartEntry(catalog, "/OpenAction", openAction) ||

@@ -31,10 +31,6 @@ bool integerOf(const PartValue& dictionary, const char* key, int64_t& number)
     return std::from_chars(begin, end, number).ptr == end;
 }
 
-std::string reference(MergeInput& input, int32_t n)
-{
-    return std::to_string(n) + " " + std::to_string(input.entryGeneration(n)) + " R";
-}
 } // namespace
 
 bool OutlineShaping::Links::operator==(const Links& other) const
@@ -244,12 +240,12 @@ void OutlineShaping::write(MergeInput& input, const PartValue& catalog, ShapeEdi
 
     Links wanted;
     if (fileItem) {
-        std::string value = "<< /Title " + fileTitle + " /Parent " + reference(input, newRoot) +
+        std::string value = "<< /Title " + fileTitle + " /Parent " + input.referenceTo(newRoot) +
                             " /Dest [" + std::to_string(filePage) + " " +
                             std::to_string(filePageGeneration) + " R /Fit]";
         if (!kept.empty()) {
-            value += " /First " + reference(input, items[kept.front()].number) + " /Last " +
-                     reference(input, items[kept.back()].number) + " /Count " +
+            value += " /First " + input.referenceTo(items[kept.front()].number) + " /Last " +
+                     input.referenceTo(items[kept.back()].number) + " /Count " +
                      std::to_string(top);
         }
         overlay.setValue(file, 0, value + " >>");
@@ -261,11 +257,11 @@ void OutlineShaping::write(MergeInput& input, const PartValue& catalog, ShapeEdi
         wanted.count = top;
     }
     wanted.hasCount = true;
-    std::string text = "/First " + reference(input, wanted.first) + " /Last " +
-                       reference(input, wanted.last) + " /Count " + std::to_string(wanted.count);
+    std::string text = "/First " + input.referenceTo(wanted.first) + " /Last " +
+                       input.referenceTo(wanted.last) + " /Count " + std::to_string(wanted.count);
     if (rootNumber == 0) {
         overlay.setValue(newRoot, 0, "<< /Type /Outlines " + text + " >>");
-        edits.setEntry(catalog, "/Outlines", reference(input, newRoot));
+        edits.setEntry(catalog, "/Outlines", input.referenceTo(newRoot));
     } else if (!(wanted == rootLinks)) {
         for (const char* key : {"/First", "/Last", "/Count"}) {
             edits.removeEntry(root, key);
@@ -283,7 +279,7 @@ void OutlineShaping::writeLinks(MergeInput& input, const Item& item, const Links
     std::string text;
     auto add = [&](const char* key, int32_t n) {
         if (n != 0) {
-            text += std::string(text.empty() ? "" : " ") + key + " " + reference(input, n);
+            text += std::string(text.empty() ? "" : " ") + key + " " + input.referenceTo(n);
         }
     };
     add("/Parent", links.parent);

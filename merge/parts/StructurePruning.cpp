@@ -397,9 +397,8 @@ void StructurePruning::finish()
     }
     MergeInput& input = reader.source();
     auto reference = [&](int32_t n) {
-        return n != 0 && overlay.kindOf(n) != InputOverlay::Kind::LeftOut
-                   ? std::to_string(n) + " " + std::to_string(input.entryGeneration(n)) + " R"
-                   : std::string("null");
+        return n != 0 && overlay.kindOf(n) != InputOverlay::Kind::LeftOut ? input.referenceTo(n)
+                                                                          : std::string("null");
     };
     TreeWriter::TextPairs kept;
     for (const Entry& entry : entries) {

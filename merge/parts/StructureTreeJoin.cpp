@@ -22,10 +22,6 @@ constexpr int MaxRoleHops = 8;
 // the edits stay a few megabytes.
 constexpr size_t MaxTopElements = 200000;
 
-std::string reference(int32_t number, int32_t generation)
-{
-    return std::to_string(number) + " " + std::to_string(generation) + " R";
-}
 } // namespace
 
 PartState StructureTreeJoin::read(InputSide side, PartReader& reader, const PartValue& catalog)
@@ -163,7 +159,7 @@ bool StructureTreeJoin::join(PartReader& first, PartReader& second, SecondInputE
     kidsText.append("[ ");
     kidsText.append(kidsInner(documents ? documentKids : one.tops));
     int32_t parent = documents ? firstDocument.object : root;
-    editSecondTops(reference(parent, input.entryGeneration(parent)), second, edits);
+    editSecondTops(input.referenceTo(parent), second, edits);
     kidsText.append("]");
     return true;
 }
@@ -262,10 +258,11 @@ void StructureTreeJoin::number(int32_t firstNumber, const Renumbering& numbering
     };
     kidsArray = take(1);
     int32_t root = sides[0].root.object;
-    catalog.setObjectValue(documents ? firstDocument.object : root, "/K", reference(kidsArray, 0));
+    catalog.setObjectValue(documents ? firstDocument.object : root, "/K",
+                           TokenSyntax::referenceText(kidsArray, 0));
     if (!parentTree.empty()) {
         parentTreeRoot = take(parentTree.treeObjects());
-        catalog.setObjectValue(root, "/ParentTree", reference(parentTreeRoot, 0));
+        catalog.setObjectValue(root, "/ParentTree", TokenSyntax::referenceText(parentTreeRoot, 0));
     }
     if (parentTree.nextKey() > 0) {
         catalog.setObjectValue(root, "/ParentTreeNextKey", std::to_string(parentTree.nextKey()));
@@ -275,15 +272,15 @@ void StructureTreeJoin::number(int32_t firstNumber, const Renumbering& numbering
     }
     if (sides[1].hasClassMap) {
         classMapObject = take(1);
-        catalog.setObjectValue(root, "/ClassMap", reference(classMapObject, 0));
+        catalog.setObjectValue(root, "/ClassMap", TokenSyntax::referenceText(classMapObject, 0));
     }
     if (joinsIds) {
         idTreeRoot = take(ids.treeObjects());
-        catalog.setObjectValue(root, "/IDTree", reference(idTreeRoot, 0));
+        catalog.setObjectValue(root, "/IDTree", TokenSyntax::referenceText(idTreeRoot, 0));
     }
     if (sides[1].hasNamespaces) {
         namespacesArray = take(1);
-        catalog.setObjectValue(root, "/Namespaces", reference(namespacesArray, 0));
+        catalog.setObjectValue(root, "/Namespaces", TokenSyntax::referenceText(namespacesArray, 0));
     }
 }
 
@@ -302,7 +299,7 @@ void StructureTreeJoin::editSecondRoot(SecondInputEdits& edits) const
                                             "\r" + std::string(key) + " " + value});
         }
     };
-    set("/ParentTree", reference(parentTreeRoot, 0));
+    set("/ParentTree", TokenSyntax::referenceText(parentTreeRoot, 0));
     set("/ParentTreeNextKey", std::to_string(parentTree.nextKey()));
 }
 

@@ -56,11 +56,6 @@ void readBeads(PartReader& reader, const std::vector<bool>& taken, std::vector<b
     }
 }
 
-std::string reference(MergeInput& input, int32_t n)
-{
-    return std::to_string(n) + " " + std::to_string(input.entryGeneration(n)) + " R";
-}
-
 // The beads that stay, linked in a ring of their own.
 void relink(PartReader& reader, ShapeEdits& edits, const ThreadCut& cut)
 {
@@ -71,19 +66,19 @@ void relink(PartReader& reader, ShapeEdits& edits, const ThreadCut& cut)
         int32_t next = cut.kept[(i + 1) % count].number;
         int32_t previous = cut.kept[(i + count - 1) % count].number;
         if (bead.next != next) {
-            edits.setEntry(bead.dictionary, "/N", reference(input, next));
+            edits.setEntry(bead.dictionary, "/N", input.referenceTo(next));
         }
         if (bead.previous != previous) {
-            edits.setEntry(bead.dictionary, "/V", reference(input, previous));
+            edits.setEntry(bead.dictionary, "/V", input.referenceTo(previous));
         }
     }
     const Bead& first = cut.kept.front();
     if (first.number != referenceTo(cut.thread, "/F")) {
-        edits.setEntry(cut.thread, "/F", reference(input, first.number));
+        edits.setEntry(cut.thread, "/F", input.referenceTo(first.number));
         // The first bead names its thread.
         Value thread;
         if (cut.span.isReference && !findPartEntry(first.dictionary, "/T", thread)) {
-            edits.setEntry(first.dictionary, "/T", reference(input, cut.span.reference.number));
+            edits.setEntry(first.dictionary, "/T", input.referenceTo(cut.span.reference.number));
         }
     }
 }
