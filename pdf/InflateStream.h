@@ -34,6 +34,8 @@ public:
     int peekByte() override;
     PdfDictionary* dictionary() override;
     size_t readBytes(uint8_t* buffer, size_t count) override;
+    // Its input is copied when it is built.
+    bool isSelfContained() const override { return true; }
 
 private:
     bool refill();

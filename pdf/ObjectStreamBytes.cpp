@@ -20,8 +20,6 @@
 
 namespace {
 
-// Decoded bytes are read in chunks of this size.
-constexpr size_t kReadChunk = 64 * 1024;
 // The data length is a 32-bit count; a stream that inflates beyond it is
 // treated as unreadable rather than held.
 constexpr size_t kMaxDataLength = INT32_MAX;
@@ -57,7 +55,8 @@ constexpr uint64_t kMinRepeatedDecodingBound = 32 * 1024 * 1024;
 
 } // namespace
 
-ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
+ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber,
+                                     ObjectStreamPrefetch::Decoding* ahead)
     : streamNumber(streamNumber)
 {
     // An object stream must be an object of its own in the file: one stored
@@ -71,28 +70,55 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber)
         return;
     }
     PdfObject streamObject;
-    xref.fetch(streamNumber, 0, streamObject);
+    if (ahead != nullptr) {
+        streamObject = std::move(ahead->streamObject);
+    } else {
+        xref.fetch(streamNumber, 0, streamObject);
+    }
     if (streamObject.kind != PdfObjectKind::Stream) {
         return;
     }
-    PdfStream& stream = *streamObject.value.stream;
-    // Not value-initialised: the decoder overwrites what it returns, and
-    // zeroing the chunk for every stream costs as much as copying it.
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReadChunk]);
-    for (;;) {
-        size_t n = stream.readBytes(chunk.get(), kReadChunk);
-        if (!xref.holdObjectStreamData(n)) {
-            xref.recordObjectStreamData(streamNumber, data.size() + n, true);
-            std::vector<uint8_t>().swap(data);
-            return;
-        }
-        data.insert(data.end(), chunk.get(), chunk.get() + n);
-        if (n < kReadChunk) {
-            break;
-        }
+    if (ahead != nullptr ? !takeDecoded(xref, *ahead) : !decode(xref, *streamObject.value.stream)) {
+        return;
     }
     xref.recordObjectStreamData(streamNumber, data.size(), false);
     readHeader(xref, streamObject);
+}
+
+bool ObjectStreamBytes::decode(XrefTable& xref, PdfStream& stream)
+{
+    // Not value-initialised: the decoder overwrites what it returns, and
+    // zeroing the chunk for every stream costs as much as copying it.
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[ReadSize]);
+    for (;;) {
+        size_t n = stream.readBytes(chunk.get(), ReadSize);
+        if (!xref.holdObjectStreamData(n)) {
+            xref.recordObjectStreamData(streamNumber, data.size() + n, true);
+            std::vector<uint8_t>().swap(data);
+            return false;
+        }
+        data.insert(data.end(), chunk.get(), chunk.get() + n);
+        if (n < ReadSize) {
+            return true;
+        }
+    }
+}
+
+bool ObjectStreamBytes::takeDecoded(XrefTable& xref, ObjectStreamPrefetch::Decoding& ahead)
+{
+    size_t held = 0;
+    for (size_t n : ahead.reads) {
+        if (!xref.holdObjectStreamData(n)) {
+            xref.recordObjectStreamData(streamNumber, held + n, true);
+            return false;
+        }
+        held += n;
+    }
+    if (ahead.failure) {
+        std::rethrow_exception(ahead.failure);
+    }
+    data.swap(ahead.data);
+    return true;
 }
 
 size_t ObjectStreamBytes::heldDataBound(uint64_t fileSize)

@@ -6,6 +6,8 @@
 #ifndef CORVEX_PDF_OBJECTSTREAMBYTES_H
 #define CORVEX_PDF_OBJECTSTREAMBYTES_H
 
+#include "ObjectStreamPrefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,7 +22,9 @@ public:
     // Fetches stream streamNumber through xref and decodes it. A stream that
     // cannot be had, or whose N, First or header pairs are unusable, gives an
     // empty member table (count 0). Decoding and parse errors pass through.
-    ObjectStreamBytes(XrefTable& xref, int32_t streamNumber);
+    // ahead: the stream as fetched and decoded ahead of this use, when it was.
+    ObjectStreamBytes(XrefTable& xref, int32_t streamNumber,
+                      ObjectStreamPrefetch::Decoding* ahead = nullptr);
     ~ObjectStreamBytes();
     ObjectStreamBytes(const ObjectStreamBytes&) = delete;
     ObjectStreamBytes& operator=(const ObjectStreamBytes&) = delete;
@@ -47,6 +51,8 @@ public:
     // on them (decoding a stream again, parsing a member of one decoded
     // earlier) may come to in all.
     static size_t heldDataBound(uint64_t fileSize);
+    // Decoded bytes are read this many at a time.
+    static constexpr size_t ReadSize = 64 * 1024;
     static uint64_t repeatedDecodingBound(uint64_t fileSize);
 
     int32_t dataLength() const { return static_cast<int32_t>(data.size()); }
@@ -64,6 +70,10 @@ public:
     std::vector<int32_t> offsets; // relative to first
 
 private:
+    // The data read here, or taken from ahead with the room its reads
+    // would have taken here; false when the table has none for it.
+    bool decode(XrefTable& xref, PdfStream& stream);
+    bool takeDecoded(XrefTable& xref, ObjectStreamPrefetch::Decoding& ahead);
     void readHeader(XrefTable& xref, PdfObject& streamObject);
     bool readPlainHeader(int32_t members, std::vector<int32_t>& numbers,
                          std::vector<int32_t>& memberOffsets) const;

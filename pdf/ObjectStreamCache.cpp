@@ -30,6 +30,16 @@ std::shared_ptr<const ObjectStreamBytes> ObjectStreamCache::find(int32_t streamN
     return nullptr;
 }
 
+bool ObjectStreamCache::holds(int32_t streamNumber) const
+{
+    for (const Entry& entry : entries) {
+        if (entry.decoded->streamNumber == streamNumber) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ObjectStreamCache::keep(std::shared_ptr<const ObjectStreamBytes> decoded)
 {
     // Make room: the streams used longest ago go first.

@@ -26,6 +26,8 @@ public:
     // The kept decoding of stream streamNumber, which becomes the one used
     // last; null when it is not kept.
     std::shared_ptr<const ObjectStreamBytes> find(int32_t streamNumber);
+    // Whether stream streamNumber is kept, changing nothing.
+    bool holds(int32_t streamNumber) const;
     // Keeps a stream just decoded as the one used last; the streams used
     // longest ago make room for it.
     void keep(std::shared_ptr<const ObjectStreamBytes> decoded);

@@ -35,6 +35,12 @@ public:
     // bytes as count calls of nextByte, which is what the base does.
     virtual size_t readBytes(uint8_t* buffer, size_t count);
 
+    // Whether reading the rest of the stream touches nothing outside it and
+    // holds no more than a small window at a time (an inflater, whose input
+    // is held in memory), so that another thread may read it. Reads of the
+    // file are the file's thread's.
+    virtual bool isSelfContained() const { return false; }
+
 private:
     int32_t refCount = 1;
 };

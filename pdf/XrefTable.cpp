@@ -36,11 +36,6 @@ namespace {
 constexpr int64_t kFileBytesPerEntry = 4;
 constexpr int64_t kMinTableSize = int64_t(1) << 18;
 
-// Fetches nest when a stream's Length, or an object stream's N or First, is
-// an indirect reference. Real files nest a few levels; a chain deeper than
-// this is treated as a missing object so that the stack stays bounded.
-constexpr size_t kMaxFetchDepth = 32;
-
 } // namespace
 
 void XrefTable::attach(FileWindowStream* documentWindow)
@@ -324,6 +319,13 @@ bool XrefTable::fetchRepeats(int32_t num, int32_t gen, uint64_t source)
 
 void XrefTable::fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out)
 {
+    // A fetch ahead that would decode another stream changes what the cache
+    // holds before its time: the stream is left to its own use.
+    if (fetchingAhead) {
+        aheadMetMember = true;
+        out.setNull();
+        return;
+    }
     bool decodedNow = false;
     std::shared_ptr<const ObjectStreamBytes> decoded = loadObjectStream(static_cast<int32_t>(entry.offset), decodedNow);
     int64_t start = 0;

@@ -21,6 +21,7 @@ class FileWindowStream;
 class PdfParser;
 class PdfStream;
 class ObjectStreamBytes;
+class ObjectStreamPrefetch;
 struct XrefRepairScan;
 
 enum class XrefEntryKind : int32_t
@@ -179,6 +180,13 @@ public:
     // through.
     std::shared_ptr<const ObjectStreamBytes> objectStreamBytes(int32_t streamNumber);
 
+    // The object streams of this list (in the order they are first used)
+    // are decoded ahead of their use on so many threads, until
+    // stopDecodingAhead (ObjectStreamPrefetch). What the table gives is the
+    // same as without.
+    void decodeAhead(std::vector<int32_t> streamNumbers, size_t threads);
+    void stopDecodingAhead();
+
     // Bytes in the whole file: what hostile counts and decoded sizes are
     // measured against.
     uint64_t fileSize() const { return fileLength; }
@@ -278,7 +286,15 @@ private:
     // objectStreamBytes, telling whether the stream was decoded for this call.
     std::shared_ptr<const ObjectStreamBytes> loadObjectStream(int32_t streamNumber,
                                                               bool& decodedNow);
+    std::shared_ptr<const ObjectStreamBytes> decodeObjectStream(int32_t streamNumber);
     void fetchCompressed(int32_t num, const XrefEntry& entry, PdfObject& out);
+    // The fetch of a stream to be decoded ahead: false when it cannot be
+    // (it fails, leads into an object stream, has no Length of its own, or
+    // its decoder reads the file).
+    bool fetchAhead(int32_t streamNumber, PdfObject& out);
+    // Whether a fetch now has the context a stream's own use would have:
+    // no fetch or decoding under way.
+    bool atTopLevel() const;
     // Encryption (XrefTable_encryption.cpp): opening the file's decryption
     // from the trailer, and reading an object at its offset in the clear.
     void openDecryption(const std::string& password);
@@ -297,6 +313,10 @@ private:
     // when an N or First leads into a second stream), beside those kept.
     size_t objectStreamBytesDecoding = 0;
     uint64_t objectStreamDecodings = 0; // decodings so far (ObjectStreamBytes::decoding)
+    std::unique_ptr<ObjectStreamPrefetch> prefetch;
+    // A fetch ahead is under way; it met a member of an object stream.
+    bool fetchingAhead = false;
+    bool aheadMetMember = false;
 
     bool prevChainLoops = false;
     XrefSectionKind newestKind = XrefSectionKind::Table;
@@ -309,6 +329,10 @@ private:
     // stream Length, N or First that leads back into its own object gives
     // Null instead of recursing without end.
     std::vector<int32_t> fetchesInProgress;
+    // Fetches nest when a stream's Length, or an object stream's N or First, is
+    // an indirect reference. Real files nest a few levels; a chain deeper than
+    // this is treated as a missing object so that the stack stays bounded.
+    static constexpr size_t kMaxFetchDepth = 32;
     std::vector<int32_t> streamsBeingBuilt;
     // The depth of fetchesInProgress at which a Length value is fetched; 0: none.
     size_t lengthFetchDepth = 0;

@@ -6,6 +6,7 @@
 #include "CPdfException.h"
 #include "NumbersInProgress.h"
 #include "ObjectStreamBytes.h"
+#include "ObjectStreamPrefetch.h"
 #include "PdfMessages.h"
 #include "PdfStream.h"
 
@@ -102,13 +103,33 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t str
     if (contains(streamsBeingBuilt, streamNumber)) {
         return nullptr;
     }
+    std::shared_ptr<const ObjectStreamBytes> decoded = decodeObjectStream(streamNumber);
+    decodedNow = true;
+    // The next streams are fetched for their decoding ahead as their own
+    // use would fetch them: at the top level.
+    if (prefetch && atTopLevel()) {
+        prefetch->fill();
+    }
+    return decoded;
+}
+
+std::shared_ptr<const ObjectStreamBytes> XrefTable::decodeObjectStream(int32_t streamNumber)
+{
+    // A stream is taken ahead only with a Length of its own, so its fetch
+    // reads no other object: it fetches alike wherever no fetch of the
+    // stream itself is under way and the depth allows one more.
+    std::unique_ptr<ObjectStreamPrefetch::Decoding> ahead;
+    if (prefetch && fetchesInProgress.size() < kMaxFetchDepth &&
+        !contains(fetchesInProgress, streamNumber)) {
+        ahead = prefetch->take(streamNumber);
+    }
     InProgress building(streamsBeingBuilt, streamNumber);
     // The stream's bytes count as being decoded until the cache keeps them.
     const size_t decodingBefore = objectStreamBytesDecoding;
     std::shared_ptr<const ObjectStreamBytes> decoded;
     try {
         std::shared_ptr<ObjectStreamBytes> made =
-            std::make_shared<ObjectStreamBytes>(*this, streamNumber);
+            std::make_shared<ObjectStreamBytes>(*this, streamNumber, ahead.get());
         made->decoding = ++objectStreamDecodings;
         decoded = std::move(made);
     } catch (...) {
@@ -117,6 +138,59 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::loadObjectStream(int32_t str
     }
     objectStreamBytesDecoding = decodingBefore;
     decodedStreams.keep(decoded);
-    decodedNow = true;
     return decoded;
+}
+
+bool XrefTable::atTopLevel() const
+{
+    return fetchesInProgress.empty() && streamsBeingBuilt.empty() && lengthFetchDepth == 0;
+}
+
+void XrefTable::decodeAhead(std::vector<int32_t> streamNumbers, size_t threads)
+{
+    prefetch.reset();
+    if (threads == 0 || streamNumbers.empty()) {
+        return;
+    }
+    prefetch = std::make_unique<ObjectStreamPrefetch>(
+        std::move(streamNumbers), threads,
+        [this](int32_t streamNumber, PdfObject& out) { return fetchAhead(streamNumber, out); });
+    if (atTopLevel()) {
+        prefetch->fill();
+    }
+}
+
+void XrefTable::stopDecodingAhead()
+{
+    prefetch.reset();
+}
+
+bool XrefTable::fetchAhead(int32_t streamNumber, PdfObject& out)
+{
+    if (streamNumber < 0 || size_t(streamNumber) >= entryTable.size() ||
+        entryTable[size_t(streamNumber)].kind != XrefEntryKind::InUse ||
+        !mayDecodeObjectStream(streamNumber) || decodedStreams.holds(streamNumber)) {
+        return false;
+    }
+    fetchingAhead = true;
+    aheadMetMember = false;
+    try {
+        fetch(streamNumber, 0, out);
+    } catch (...) {
+        out.clear();
+    }
+    fetchingAhead = false;
+    if (aheadMetMember || out.kind != PdfObjectKind::Stream ||
+        !out.value.stream->isSelfContained()) {
+        return false;
+    }
+    // The decoder holds its input: a few of those at once are no more than
+    // a few small streams.
+    PdfObject length;
+    PdfDictionary* dictionary = out.value.stream->dictionary();
+    if (dictionary != nullptr) {
+        dictionary->lookupRaw("Length", length);
+    }
+    return length.kind == PdfObjectKind::Integer && length.value.integer >= 0 &&
+           static_cast<uint64_t>(length.value.integer) <= ObjectStreamPrefetch::PrefetchedBytes;
 }

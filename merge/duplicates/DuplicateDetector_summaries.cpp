@@ -172,9 +172,22 @@ void DuplicateDetector::summariseSecondInput(MergeInput& input, JobConsole& cons
     if (!std::is_sorted(inStreams.begin(), inStreams.end(), byStream)) {
         std::stable_sort(inStreams.begin(), inStreams.end(), byStream);
     }
+    std::vector<int32_t> streams;
+    for (const Place& place : inStreams) {
+        if (streams.empty() || streams.back() != static_cast<int32_t>(place.offset)) {
+            streams.push_back(static_cast<int32_t>(place.offset));
+        }
+    }
     std::vector<Place> places;
     places.swap(inFile);
     places.insert(places.end(), inStreams.begin(), inStreams.end());
+    // The streams decode on other threads while the objects before them are read.
+    struct DecodingAhead
+    {
+        MergeInput& input;
+        ~DecodingAhead() { input.stopDecodingAhead(); }
+    } decodingAhead{input};
+    input.decodeAhead(std::move(streams));
     ObjectText text;
     for (const Place& place : places) {
         int32_t n = place.number;

@@ -7,10 +7,18 @@
 #include "DocumentDecryption.h"
 #include "FormatMessage.h"
 #include "PdfMessages.h"
+#include "TaskPool.h"
 #include "TokenSyntax.h"
 #include "messages/MergeMessages.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+// Threads that decode object streams ahead of a sweep: beyond a few, the
+// one thread that uses the streams is what the sweep waits for.
+constexpr size_t MostDecodingThreads = 3;
+} // namespace
 
 void MergeInput::open(const std::string& path, const std::string& password)
 {
@@ -111,6 +119,19 @@ void MergeInput::keepMemberHeads()
         members += listed.kind == XrefEntryKind::Compressed ? 1 : 0;
     }
     memberHeads.start(table->entries().size(), members);
+}
+
+void MergeInput::decodeAhead(std::vector<int32_t> streamNumbers)
+{
+    table->decodeAhead(std::move(streamNumbers),
+                       std::min(TaskPool::spareProcessors(), MostDecodingThreads));
+}
+
+void MergeInput::stopDecodingAhead()
+{
+    if (table != nullptr) {
+        table->stopDecodingAhead();
+    }
 }
 
 void MergeInput::writtenUpTo(uint64_t length)

@@ -184,6 +184,12 @@ public:
     void keepMemberHeads();
     void forgetMemberHeads() { memberHeads.clear(); }
 
+    // The object streams of this list, in the order they are first read,
+    // are decoded ahead of their use on spare processors, until
+    // stopDecodingAhead or the input's close (XrefTable::decodeAhead).
+    void decodeAhead(std::vector<int32_t> streamNumbers);
+    void stopDecodingAhead();
+
     // The length of the value of object n, kept in an object stream; -1 when
     // it is no such object or cannot be had.
     int32_t compressedLength(int32_t n);

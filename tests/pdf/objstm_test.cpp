@@ -361,3 +361,57 @@ TEST(ObjectStreamTest, NumbersOutsideTheTableAreCorrupted)
     // An entry that is not compressed names no object stream.
     EXPECT_EQ(doc.bytes(1), "none");
 }
+
+// Streams decoded ahead of their use on other threads give the members that
+// decoding at their use gives, whatever the order ahead and whether a
+// member is first had as a text or fetched: streams taken ahead, with data
+// that breaks off and a broken header, and streams that are not: a Length
+// in an object of its own or kept in an object stream, no filter.
+TEST(ObjectStreamTest, DecodingAheadGivesWhatDecodingAtUseGives)
+{
+    // The entries of stream num, which holds member num + 1.
+    auto objectStream = [](int32_t num, const std::string& filter, const std::string& more = "") {
+        std::string header = std::to_string(num + 1) + " 0 ";
+        return "/Type /ObjStm /N 1 /First " + std::to_string(header.size()) + filter + more;
+    };
+    auto dataOf = [](int32_t num, const std::string& text) {
+        return testsupport::deflate(std::to_string(num + 1) + " 0 " + text);
+    };
+    const std::string flate = " /Filter /FlateDecode";
+    std::string cut = dataOf(18, "(nineteen, cut short)");
+    cut.resize(cut.size() / 2);
+    // Stream 14's Length is member 11, kept in stream 10.
+    const std::string fifteen = dataOf(14, "(fifteen)");
+    std::string objects =
+        streamObject(10, objectStream(10, flate), dataOf(10, std::to_string(fifteen.size()))) +
+        streamObject(12, objectStream(12, flate, " /Length 30 0 R"), dataOf(12, "(thirteen)")) +
+        streamObject(14, objectStream(14, flate, " /Length 11 0 R"), fifteen) +
+        streamObject(16, objectStream(16, ""), "17 0 (seventeen)") +
+        streamObject(18, objectStream(18, flate), cut) +
+        streamObject(20, "/Type /ObjStm /N 3 /First 5" + flate, dataOf(20, "(twenty-one)")) +
+        "30 0 obj\n" + std::to_string(dataOf(12, "(thirteen)").size()) + "\nendobj\n";
+    const CompressedEntries members = {{11, {10, 0}}, {13, {12, 0}}, {15, {14, 0}},
+                                       {17, {16, 0}}, {19, {18, 0}}, {21, {20, 0}}};
+    const std::string pdf = withStreamXref(minimalBody() + objects, 40, "/Root 1 0 R", members);
+    const std::vector<int32_t> used = {11, 13, 15, 17, 19, 21};
+    Opened plain(pdf);
+    std::vector<std::string> wanted;
+    for (int32_t num : used) {
+        wanted.push_back(plain.bytes(num) + " / " + plain.fetched(num));
+    }
+    EXPECT_EQ(wanted, (std::vector<std::string>{
+                          std::to_string(fifteen.size()) + " / I:" + std::to_string(fifteen.size()),
+                          "(thirteen) / S:thirteen", "(fifteen) / S:fifteen",
+                          "(seventeen) / S:seventeen", wanted[4], "none / null"}));
+    const std::vector<std::vector<int32_t>> orders = {
+        {10, 12, 14, 16, 18, 20}, {20, 18, 16, 14, 12, 10}, {20, 99, 10, 3, -1, 12}, {}};
+    for (const std::vector<int32_t>& order : orders) {
+        Opened ahead(pdf);
+        ahead.xref().decodeAhead(order, 2);
+        for (size_t i = 0; i < used.size(); ++i) {
+            EXPECT_EQ(ahead.bytes(used[i]) + " / " + ahead.fetched(used[i]), wanted[i])
+                << used[i] << " with " << order.size() << " streams ahead";
+        }
+        ahead.xref().stopDecodingAhead();
+    }
+}

@@ -89,9 +89,11 @@ protected:
 
 TEST_F(Threads, TwoJobsAtOnceGiveTheOutputsOfEachAlone)
 {
-    // Object streams, outlines, incremental updates and indirect page
-    // counts on one side; cross-reference streams and duplicates on the other.
+    // Object streams (a second input's decoded ahead on threads of their
+    // own), outlines, incremental updates and indirect page counts on one
+    // side; cross-reference streams and duplicates on the other.
     std::vector<Job> a = {pair("antennahouse-objstm.pdf", "dmg-word2013-offset0.pdf", "a1.pdf"),
+                          pair("dmg-word2013-offset0.pdf", "antennahouse-objstm.pdf", "a4.pdf"),
                           pair("hybrid-30p-outlines.pdf", "nested-outline.pdf", "a2.pdf"),
                           pair("gen-count-indirect.pdf", "gen-kids-indirect.pdf", "a3.pdf")};
     std::vector<Job> b = {pair("gen-pair-word-a.pdf", "gen-pair-word-b.pdf", "b1.pdf"),
