@@ -82,7 +82,11 @@ ObjectStreamBytes::ObjectStreamBytes(XrefTable& xref, int32_t streamNumber,
         return;
     }
     xref.recordObjectStreamData(streamNumber, data.size(), false);
-    readHeader(xref, streamObject);
+    if (ahead != nullptr && ahead->headerRead) {
+        takeHeaderOf(*ahead->bytes);
+    } else {
+        readHeader(xref, streamObject);
+    }
 }
 
 bool ObjectStreamBytes::decode(XrefTable& xref, PdfStream& stream)
@@ -117,7 +121,48 @@ bool ObjectStreamBytes::takeDecoded(XrefTable& xref, ObjectStreamPrefetch::Decod
     if (ahead.failure) {
         std::rethrow_exception(ahead.failure);
     }
-    data.swap(ahead.data);
+    data.swap(ahead.bytes->data);
+    return true;
+}
+
+void ObjectStreamBytes::takeHeaderOf(ObjectStreamBytes& read)
+{
+    count = read.count;
+    first = read.first;
+    objectNumbers.swap(read.objectNumbers);
+    offsets.swap(read.offsets);
+    sliceBounds.swap(read.sliceBounds);
+}
+
+bool ObjectStreamBytes::readPlainHeaderOf(const PdfDictionary& dictionary)
+{
+    PdfObject memberCount;
+    PdfObject firstObject;
+    dictionary.lookupRaw("N", memberCount);
+    dictionary.lookupRaw("First", firstObject);
+    if (memberCount.kind != PdfObjectKind::Integer || memberCount.value.integer <= 0 ||
+        firstObject.kind != PdfObjectKind::Integer) {
+        return false;
+    }
+    first = saturatedInt32(firstObject.value.integer);
+    if (!takePlainHeader(saturatedInt32(memberCount.value.integer))) {
+        first = 0;
+        return false;
+    }
+    return true;
+}
+
+bool ObjectStreamBytes::takePlainHeader(int32_t members)
+{
+    std::vector<int32_t> numbers;
+    std::vector<int32_t> memberOffsets;
+    if (!readPlainHeader(members, numbers, memberOffsets)) {
+        return false;
+    }
+    objectNumbers.swap(numbers);
+    offsets.swap(memberOffsets);
+    count = members;
+    findMemberSlices();
     return true;
 }
 
@@ -152,18 +197,12 @@ void ObjectStreamBytes::readHeader(XrefTable& xref, PdfObject& streamObject)
     }
     first = saturatedInt32(firstObject.value.integer);
 
-    std::vector<int32_t> numbers;
-    std::vector<int32_t> memberOffsets;
     const int32_t members = saturatedInt32(memberCount.value.integer);
-    if (readPlainHeader(members, numbers, memberOffsets)) {
-        objectNumbers.swap(numbers);
-        offsets.swap(memberOffsets);
-        count = members;
-        findMemberSlices();
+    if (takePlainHeader(members)) {
         return;
     }
-    numbers.clear();
-    memberOffsets.clear();
+    std::vector<int32_t> numbers;
+    std::vector<int32_t> memberOffsets;
     PdfParser parser(&xref, openSlice(0, headerEnd()));
     for (int32_t i = 0; i < members; ++i) {
         PdfObject number;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class PdfDictionary;
 class PdfObject;
 class PdfStream;
 class XrefTable;
@@ -25,6 +26,8 @@ public:
     // ahead: the stream as fetched and decoded ahead of this use, when it was.
     ObjectStreamBytes(XrefTable& xref, int32_t streamNumber,
                       ObjectStreamPrefetch::Decoding* ahead = nullptr);
+    // No data yet: a stream decoded ahead (ObjectStreamPrefetch).
+    explicit ObjectStreamBytes(int32_t streamNumber) : streamNumber(streamNumber) {}
     ~ObjectStreamBytes();
     ObjectStreamBytes(const ObjectStreamBytes&) = delete;
     ObjectStreamBytes& operator=(const ObjectStreamBytes&) = delete;
@@ -56,6 +59,11 @@ public:
     static uint64_t repeatedDecodingBound(uint64_t fileSize);
 
     int32_t dataLength() const { return static_cast<int32_t>(data.size()); }
+
+    // The header read without the table, on any thread: when the dictionary
+    // gives N and First as numbers and the header is plain (as readHeader
+    // would read it then); false, reading nothing, otherwise.
+    bool readPlainHeaderOf(const PdfDictionary& dictionary);
     // Where the header ends: First, or the data length when the data is shorter.
     int32_t headerEnd() const;
 
@@ -75,6 +83,9 @@ private:
     bool decode(XrefTable& xref, PdfStream& stream);
     bool takeDecoded(XrefTable& xref, ObjectStreamPrefetch::Decoding& ahead);
     void readHeader(XrefTable& xref, PdfObject& streamObject);
+    // The members of a plain header of this many, with first set.
+    bool takePlainHeader(int32_t members);
+    void takeHeaderOf(ObjectStreamBytes& read);
     bool readPlainHeader(int32_t members, std::vector<int32_t>& numbers,
                          std::vector<int32_t>& memberOffsets) const;
     void findMemberSlices();

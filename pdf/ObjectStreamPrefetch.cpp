@@ -5,9 +5,14 @@
 
 #include <algorithm>
 
-ObjectStreamPrefetch::ObjectStreamPrefetch(std::vector<int32_t> order, size_t threads, Fetch fetch)
+ObjectStreamPrefetch::Work::~Work() = default;
+ObjectStreamPrefetch::Decoding::Decoding() = default;
+ObjectStreamPrefetch::Decoding::~Decoding() = default;
+
+ObjectStreamPrefetch::ObjectStreamPrefetch(std::vector<int32_t> order, size_t threads, Fetch fetch,
+                                           Visit visit)
     : order(std::move(order)), mostAhead(std::max<size_t>(threads, 1) * StreamsPerThread),
-      fetch(std::move(fetch)), pool(threads)
+      fetch(std::move(fetch)), visit(std::move(visit)), pool(threads)
 {
 }
 
@@ -44,32 +49,43 @@ void ObjectStreamPrefetch::fill()
             continue;
         }
         Decoding* running = decoding.get();
-        decoding->task = pool.submit([running] { decode(*running); });
+        const Visit* visiting = &visit;
+        decoding->task = pool.submit([running, visiting] { decode(*running, *visiting); });
         ahead.push_back(std::move(decoding));
     }
 }
 
 // On a thread of the pool: reads the stream as ObjectStreamBytes would, each
 // read's size recorded; a failure is kept for the table's thread to meet.
-void ObjectStreamPrefetch::decode(Decoding& decoding)
+void ObjectStreamPrefetch::decode(Decoding& decoding, const Visit& visit)
 {
     try {
         PdfStream& stream = *decoding.streamObject.value.stream;
+        decoding.bytes = std::make_unique<ObjectStreamBytes>(decoding.streamNumber);
+        std::vector<uint8_t>& data = decoding.bytes->data;
         constexpr size_t ReadSize = ObjectStreamBytes::ReadSize;
         std::unique_ptr<uint8_t[]> chunk(new uint8_t[ReadSize]);
         for (;;) {
             size_t n = stream.readBytes(chunk.get(), ReadSize);
             decoding.reads.push_back(n);
-            if (decoding.data.size() + n > PrefetchedBytes) {
+            if (data.size() + n > PrefetchedBytes) {
                 return; // not complete: decoded where it is used
             }
-            decoding.data.insert(decoding.data.end(), chunk.get(), chunk.get() + n);
+            data.insert(data.end(), chunk.get(), chunk.get() + n);
             if (n < ReadSize) {
                 break;
             }
         }
+        const PdfDictionary* dictionary = stream.dictionary();
+        decoding.headerRead =
+            dictionary != nullptr && decoding.bytes->readPlainHeaderOf(*dictionary);
+        if (decoding.headerRead && visit) {
+            decoding.work = visit(*decoding.bytes);
+        }
     } catch (...) {
         decoding.failure = std::current_exception();
+        decoding.headerRead = false;
+        decoding.work.reset();
     }
     decoding.complete = true;
 }

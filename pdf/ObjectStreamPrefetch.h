@@ -12,7 +12,11 @@
 // same order: what is kept, dropped or refused comes out as without the
 // threads. A stream whose Length is not a number within PrefetchedBytes is
 // not taken ahead, and one whose decoding goes past that is decoded again
-// where it is used, as any stream not taken ahead.
+// where it is used, as any stream not taken ahead. The thread also reads the
+// stream's header when N and First are numbers and the header is plain
+// (ObjectStreamBytes::readPlainHeaderOf), and then does the reader's own
+// work on the members (visit), whose outcome the table hands over when the
+// stream is used (XrefTable::takeAheadWork).
 #ifndef CORVEX_PDF_OBJECTSTREAMPREFETCH_H
 #define CORVEX_PDF_OBJECTSTREAMPREFETCH_H
 
@@ -27,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+class ObjectStreamBytes;
+
 class ObjectStreamPrefetch
 {
 public:
@@ -35,22 +41,36 @@ public:
     static constexpr size_t PrefetchedBytes = 1024 * 1024;
     static constexpr size_t StreamsPerThread = 2;
 
+    // What a reader makes of the members of a stream decoded ahead.
+    class Work
+    {
+    public:
+        virtual ~Work();
+    };
+    // Runs on the threads, several at once: it reads only the stream given.
+    using Visit = std::function<std::unique_ptr<Work>(const ObjectStreamBytes& stream)>;
+
     // One stream fetched and handed to a thread.
     struct Decoding
     {
+        Decoding();
+        ~Decoding();
         int32_t streamNumber = 0;
         PdfObject streamObject;
-        std::vector<uint8_t> data;
+        std::unique_ptr<ObjectStreamBytes> bytes; // its data, and header when read
+        bool headerRead = false;
         std::vector<size_t> reads; // bytes each read gave, in order
         bool complete = false;     // read to its end within PrefetchedBytes
         std::exception_ptr failure;
+        std::unique_ptr<Work> work; // visit's, once the header is read
         std::shared_ptr<TaskPool::Task> task;
     };
     // fetch: the table's fetch of a stream to be taken ahead; false when the
     // stream is not to be (see above).
     using Fetch = std::function<bool(int32_t streamNumber, PdfObject& streamObject)>;
 
-    ObjectStreamPrefetch(std::vector<int32_t> order, size_t threads, Fetch fetch);
+    // visit may be empty.
+    ObjectStreamPrefetch(std::vector<int32_t> order, size_t threads, Fetch fetch, Visit visit);
     // The threads stop before the decodings they read go.
     ~ObjectStreamPrefetch();
 
@@ -62,12 +82,13 @@ public:
     void fill();
 
 private:
-    static void decode(Decoding& decoding);
+    static void decode(Decoding& decoding, const Visit& visit);
 
     std::vector<int32_t> order;
     size_t next = 0;
     size_t mostAhead;
     Fetch fetch;
+    Visit visit;
     std::deque<std::unique_ptr<Decoding>> ahead;
     // Last, so that it is destroyed first: its threads read what ahead holds.
     TaskPool pool;

@@ -8,6 +8,7 @@
 #define CORVEX_PDF_XREFTABLE_H
 
 #include "ObjectStreamCache.h"
+#include "ObjectStreamPrefetch.h"
 #include "PdfObject.h"
 
 #include <cstdint>
@@ -21,7 +22,6 @@ class FileWindowStream;
 class PdfParser;
 class PdfStream;
 class ObjectStreamBytes;
-class ObjectStreamPrefetch;
 struct XrefRepairScan;
 
 enum class XrefEntryKind : int32_t
@@ -182,10 +182,15 @@ public:
 
     // The object streams of this list (in the order they are first used)
     // are decoded ahead of their use on so many threads, until
-    // stopDecodingAhead (ObjectStreamPrefetch). What the table gives is the
-    // same as without.
-    void decodeAhead(std::vector<int32_t> streamNumbers, size_t threads);
+    // stopDecodingAhead (ObjectStreamPrefetch), visit (when given) making
+    // its work of each one whose header the threads read. What the table
+    // gives is the same as without.
+    void decodeAhead(std::vector<int32_t> streamNumbers, size_t threads,
+                     ObjectStreamPrefetch::Visit visit = nullptr);
     void stopDecodingAhead();
+    // visit's work on stream streamNumber, once the stream is decoded as it
+    // was ahead (the data it saw is the data kept); null when there is none.
+    std::unique_ptr<ObjectStreamPrefetch::Work> takeAheadWork(int32_t streamNumber);
 
     // Bytes in the whole file: what hostile counts and decoded sizes are
     // measured against.
@@ -314,6 +319,7 @@ private:
     size_t objectStreamBytesDecoding = 0;
     uint64_t objectStreamDecodings = 0; // decodings so far (ObjectStreamBytes::decoding)
     std::unique_ptr<ObjectStreamPrefetch> prefetch;
+    std::unordered_map<int32_t, std::unique_ptr<ObjectStreamPrefetch::Work>> aheadWork;
     // A fetch ahead is under way; it met a member of an object stream.
     bool fetchingAhead = false;
     bool aheadMetMember = false;

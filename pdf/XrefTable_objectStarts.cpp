@@ -7,7 +7,6 @@
 #include "DocumentDecryption.h"
 #include "FileWindowStream.h"
 #include "InputSource.h"
-#include "ObjectStreamPrefetch.h"
 #include "PdfParser.h"
 #include "PdfStream.h"
 #include "TokenSyntax.h"

@@ -131,6 +131,9 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::decodeObjectStream(int32_t s
         std::shared_ptr<ObjectStreamBytes> made =
             std::make_shared<ObjectStreamBytes>(*this, streamNumber, ahead.get());
         made->decoding = ++objectStreamDecodings;
+        if (ahead && ahead->work && ahead->headerRead && made->count > 0) {
+            aheadWork[streamNumber] = std::move(ahead->work);
+        }
         decoded = std::move(made);
     } catch (...) {
         objectStreamBytesDecoding = decodingBefore;
@@ -146,15 +149,17 @@ bool XrefTable::atTopLevel() const
     return fetchesInProgress.empty() && streamsBeingBuilt.empty() && lengthFetchDepth == 0;
 }
 
-void XrefTable::decodeAhead(std::vector<int32_t> streamNumbers, size_t threads)
+void XrefTable::decodeAhead(std::vector<int32_t> streamNumbers, size_t threads,
+                            ObjectStreamPrefetch::Visit visit)
 {
-    prefetch.reset();
+    stopDecodingAhead();
     if (threads == 0 || streamNumbers.empty()) {
         return;
     }
     prefetch = std::make_unique<ObjectStreamPrefetch>(
         std::move(streamNumbers), threads,
-        [this](int32_t streamNumber, PdfObject& out) { return fetchAhead(streamNumber, out); });
+        [this](int32_t streamNumber, PdfObject& out) { return fetchAhead(streamNumber, out); },
+        std::move(visit));
     if (atTopLevel()) {
         prefetch->fill();
     }
@@ -163,6 +168,18 @@ void XrefTable::decodeAhead(std::vector<int32_t> streamNumbers, size_t threads)
 void XrefTable::stopDecodingAhead()
 {
     prefetch.reset();
+    aheadWork.clear();
+}
+
+std::unique_ptr<ObjectStreamPrefetch::Work> XrefTable::takeAheadWork(int32_t streamNumber)
+{
+    auto found = aheadWork.find(streamNumber);
+    if (found == aheadWork.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<ObjectStreamPrefetch::Work> work = std::move(found->second);
+    aheadWork.erase(found);
+    return work;
 }
 
 bool XrefTable::fetchAhead(int32_t streamNumber, PdfObject& out)

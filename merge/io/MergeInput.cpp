@@ -6,6 +6,7 @@
 #include "CPdfException.h"
 #include "DocumentDecryption.h"
 #include "FormatMessage.h"
+#include "ObjectStreamBytes.h"
 #include "PdfMessages.h"
 #include "TaskPool.h"
 #include "TokenSyntax.h"
@@ -121,10 +122,74 @@ void MergeInput::keepMemberHeads()
     memberHeads.start(table->entries().size(), members);
 }
 
+namespace {
+// The heads of a stream's members as readCompressedText scans them, made on
+// the thread that decoded the stream ahead.
+struct HeadsScannedAhead : ObjectStreamPrefetch::Work
+{
+    struct Member
+    {
+        int32_t index;
+        int32_t number;
+        ObjectTextScanner::Head head;
+    };
+    std::vector<Member> members;
+};
+
+} // namespace
+
+std::unique_ptr<ObjectStreamPrefetch::Work> MergeInput::scanMemberHeads(
+    const ObjectStreamBytes& stream)
+{
+    auto scanned = std::make_unique<HeadsScannedAhead>();
+    ObjectText text;
+    for (int32_t i = 0; i < stream.count; ++i) {
+        int32_t number = stream.objectNumbers[size_t(i)];
+        int32_t length = 0;
+        const uint8_t* bytes = stream.bytesAt(i, number, length);
+        if (bytes == nullptr || length <= 0) {
+            continue;
+        }
+        MergeInput::beginMemberText(number, text);
+        text.bytes.append(reinterpret_cast<const char*>(bytes), size_t(length));
+        MergeInput::endMemberText(text);
+        HeadsScannedAhead::Member member{i, number, {}};
+        ObjectTextScanner::scanHead(text.data(), text.size(), text.header.objEnd, member.head,
+                                    true);
+        scanned->members.push_back(std::move(member));
+    }
+    return scanned;
+}
+
 void MergeInput::decodeAhead(std::vector<int32_t> streamNumbers)
 {
+    // The heads are scanned ahead only where they are kept for the reads.
     table->decodeAhead(std::move(streamNumbers),
-                       std::min(TaskPool::spareProcessors(), MostDecodingThreads));
+                       std::min(TaskPool::spareProcessors(), MostDecodingThreads),
+                       memberHeads.isStarted() ? scanMemberHeads : ObjectStreamPrefetch::Visit());
+}
+
+bool MergeInput::keepHeadsScannedAhead(int32_t streamNumber)
+{
+    if (!memberHeads.isStarted()) {
+        return false;
+    }
+    std::unique_ptr<ObjectStreamPrefetch::Work> work = table->takeAheadWork(streamNumber);
+    auto* scanned = dynamic_cast<HeadsScannedAhead*>(work.get());
+    if (scanned == nullptr) {
+        return false;
+    }
+    // A head is the one of the member that the entry of its number names.
+    const std::vector<XrefEntry>& entries = table->entries();
+    for (const HeadsScannedAhead::Member& member : scanned->members) {
+        if (member.number > 0 && size_t(member.number) < entries.size() &&
+            entries[size_t(member.number)].kind == XrefEntryKind::Compressed &&
+            entries[size_t(member.number)].offset == streamNumber &&
+            entries[size_t(member.number)].generation == member.index) {
+            memberHeads.keep(member.number, member.head);
+        }
+    }
+    return true;
 }
 
 void MergeInput::stopDecodingAhead()

@@ -34,6 +34,7 @@ struct OutlineEnds
 };
 
 class DocumentDecryption;
+class ObjectStreamBytes;
 
 class MergeInput
 {
@@ -231,6 +232,16 @@ private:
     void leaveDataInFile(ObjectText& text, uint64_t position, size_t dataStart,
                          uint64_t endobjPosition, uint64_t end);
     bool readCompressedText(int32_t n, ObjectText& text);
+    // A member's text is framed as a plain object of generation 0 (before
+    // and after its bytes), so that it is copied like any other.
+    static void beginMemberText(int32_t n, ObjectText& text);
+    static void endMemberText(ObjectText& text);
+    // The heads of stream streamNumber's members scanned as it was decoded
+    // ahead, kept as memberHeads keeps them; false when there are none.
+    bool keepHeadsScannedAhead(int32_t streamNumber);
+    // The work done on each stream decoded ahead: its members' heads.
+    static std::unique_ptr<ObjectStreamPrefetch::Work> scanMemberHeads(
+        const ObjectStreamBytes& stream);
     int64_t streamLength(const ObjectTextScanner::Head& head);
     // Whether a text of this body length cannot repeat a written object
     // (see BodyLengths), so that its stream data is not needed; and dropping it.

@@ -94,6 +94,26 @@ bool MergeInput::readOwnText(int32_t n, ObjectText& text, const BodyLengths* nee
 // generation 0 so that it is copied like any other.
 bool MergeInput::readCompressedText(int32_t n, ObjectText& text)
 {
+    beginMemberText(n, text);
+    if (!table->compressedObjectText(n, text.bytes)) {
+        text.bytes.clear();
+        return false;
+    }
+    endMemberText(text);
+    if (memberHeads.find(n, text.head) ||
+        (keepHeadsScannedAhead(static_cast<int32_t>(table->entries()[n].offset)) &&
+         memberHeads.find(n, text.head))) {
+        return true;
+    }
+    scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
+    if (memberHeads.isStarted()) {
+        memberHeads.keep(n, text.head);
+    }
+    return true;
+}
+
+void MergeInput::beginMemberText(int32_t n, ObjectText& text)
+{
     text.bytes = std::to_string(n);
     text.header.number = n;
     text.header.generation = 0;
@@ -101,18 +121,11 @@ bool MergeInput::readCompressedText(int32_t n, ObjectText& text)
     text.header.numberEnd = text.bytes.size();
     text.bytes += " 0 obj\r";
     text.header.objEnd = text.bytes.size() - 1;
-    if (!table->compressedObjectText(n, text.bytes)) {
-        text.bytes.clear();
-        return false;
-    }
+}
+
+void MergeInput::endMemberText(ObjectText& text)
+{
     text.bytes += " endobj\r";
-    if (!memberHeads.find(n, text.head)) {
-        scanHead(text.data(), text.size(), text.header.objEnd, text.head, true);
-        if (memberHeads.isStarted()) {
-            memberHeads.keep(n, text.head);
-        }
-    }
-    return true;
 }
 
 // The stream's /Length as its dictionary gives it, resolved when indirect;
