@@ -48,6 +48,11 @@ bool sameFile(const char* first, const char* second);
 int syncFile(FILE* file);
 // The same for a descriptor of the C library.
 int syncDescriptor(int descriptor);
+// Where the system can be asked to begin writing a range of a file to the
+// disk without waiting for it (Linux), that asks it: the sync that follows
+// then waits for less. Whether it can; nothing is reported.
+bool canStartWriteback();
+void startWriteback(int descriptor, uint64_t offset, uint64_t length);
 
 // What a path names.
 enum class PathKind

@@ -91,6 +91,27 @@ int syncDescriptor(int descriptor)
     return 0;
 }
 
+bool canStartWriteback()
+{
+#if defined(__linux__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void startWriteback(int descriptor, uint64_t offset, uint64_t length)
+{
+#if defined(__linux__)
+    ::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)descriptor;
+    (void)offset;
+    (void)length;
+#endif
+}
+
 bool skipForward(FILE* file, uint64_t count)
 {
     int descriptor = fileno(file);

@@ -132,6 +132,14 @@ bool sameFile(const char* first, const char* second)
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// Windows has no call that begins writing a range without waiting for it.
+bool canStartWriteback()
+{
+    return false;
+}
+
+void startWriteback(int, uint64_t, uint64_t) {}
+
 int syncDescriptor(int descriptor)
 {
     // FlushFileBuffers on the descriptor's handle.

@@ -3,8 +3,10 @@
 #include "CPdfException.h"
 #include "FileSystem.h"
 #include "FormatMessage.h"
+#include "TaskPool.h"
 #include "messages/MergeMessages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,6 +17,8 @@ bool allZeros(const uint8_t* bytes, size_t count)
     return count > 0 && bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0;
 }
 } // namespace
+
+OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile()
 {
@@ -27,6 +31,7 @@ void OutputFile::adopt(FILE* opened, const std::string& path, uint64_t start)
     file = opened;
     filePath = path;
     written = start;
+    writebackFrom = start;
     endsInHole = false;
     failure = false;
     buffer.clear();
@@ -56,6 +61,31 @@ void OutputFile::flushBuffer()
     written += done;
     endsInHole = false;
     buffer.clear();
+    startWriteback();
+}
+
+void OutputFile::startWriteback()
+{
+    if (written < writebackFrom + WritebackStep || !FileSystem::canStartWriteback()) {
+        return;
+    }
+    if (!writeback) {
+        writeback = std::make_unique<TaskPool>(1);
+    }
+    // The task holds the descriptor, never the stdio file; stopWriteback
+    // comes before the file is closed.
+    int descriptor = fileno(file);
+    uint64_t from = writebackFrom;
+    uint64_t length = written - writebackFrom;
+    writeback->submit([descriptor, from, length] {
+        FileSystem::startWriteback(descriptor, from, length);
+    });
+    writebackFrom = written;
+}
+
+void OutputFile::stopWriteback()
+{
+    writeback.reset();
 }
 
 void OutputFile::write(const void* bytes, size_t count)
@@ -76,6 +106,7 @@ void OutputFile::write(const void* bytes, size_t count)
         }
         written += done;
         endsInHole = false;
+        startWriteback();
         return;
     }
     buffer.append(static_cast<const char*>(bytes), count);
@@ -144,6 +175,7 @@ void OutputFile::truncate(uint64_t position)
         fail(error);
     }
     written = position;
+    writebackFrom = std::min(writebackFrom, position);
 }
 
 void OutputFile::overwrite(uint64_t position, const void* bytes, size_t count)
@@ -180,6 +212,7 @@ void OutputFile::close()
     if (std::fflush(file) != 0) {
         fail(errno != 0 ? errno : EIO);
     }
+    stopWriteback();
     FILE* closing = file;
     file = nullptr;
     errno = 0;
@@ -192,6 +225,7 @@ void OutputFile::close()
 
 void OutputFile::abandon()
 {
+    stopWriteback();
     if (file != nullptr) {
         std::fclose(file);
         file = nullptr;

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+class TaskPool;
 
 // The decimal text of a value, no leading zeros, a minus sign when negative.
 class DecimalText
@@ -25,7 +28,7 @@ private:
 class OutputFile
 {
 public:
-    OutputFile() = default;
+    OutputFile();
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -78,6 +81,8 @@ private:
     static constexpr size_t ShortestHole = 64 * 1024;
 
     void flushBuffer();
+    void startWriteback();
+    void stopWriteback();
     [[noreturn]] void fail(int errorNumber);
 
     FILE* file = nullptr;
@@ -87,6 +92,12 @@ private:
     // The file ends in a hole: its size is set when it is closed.
     bool endsInHole = false;
     bool failure = false;
+    // Written bytes are handed to the disk in steps as they come, on a
+    // thread of their own (FileSystem::startWriteback), so that the sync
+    // before the file takes its place waits for the last step only.
+    static constexpr uint64_t WritebackStep = 4 * 1024 * 1024;
+    std::unique_ptr<TaskPool> writeback;
+    uint64_t writebackFrom = 0;
 };
 
 #endif
