@@ -2,6 +2,7 @@
 
 #include "CPdfException.h"
 #include "FormatMessage.h"
+#include "TaskPool.h"
 #include "duplicates/DuplicateDetector.h"
 #include "io/RenumberedCopy.h"
 #include "io/Renumbering.h"
@@ -12,7 +13,9 @@
 #include "parts/InputShaping.h"
 #include "parts/OutlineJoin.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 
 MergeJob::MergeJob(const MergeRequest& request, JobConsole& console)
     : request(request), console(console), first(ownFirst), output(ownOutput), catalog(ownCatalog),
@@ -110,8 +113,25 @@ void MergeJob::printAppending()
 
 void MergeJob::openInputs(OutputTarget& target)
 {
-    first.open(request.first, request.password);
-    second.open(request.second, request.password);
+    // The two inputs are opened at once where a processor is spare: each is
+    // a reader of its own. The first's failure is the one told, as when the
+    // second is opened after it.
+    std::exception_ptr secondFailure;
+    {
+        TaskPool opening(std::min<size_t>(TaskPool::spareProcessors(), 1));
+        std::shared_ptr<TaskPool::Task> openingSecond = opening.submit([this, &secondFailure] {
+            try {
+                second.open(request.second, request.password);
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+        first.open(request.first, request.password);
+        opening.wait(*openingSecond);
+    }
+    if (secondFailure) {
+        std::rethrow_exception(secondFailure);
+    }
     printAppending();
 
     FileHandle file = target.open();
