@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 // DuplicateDetector: the fingerprints of the written objects, and the run
 // over the second input that marks its duplicates.
 #include "duplicates/DuplicateDetector.h"
