@@ -79,13 +79,17 @@ void ObjectStreamPrefetch::decode(Decoding& decoding, const Visit& visit)
         const PdfDictionary* dictionary = stream.dictionary();
         decoding.headerRead =
             dictionary != nullptr && decoding.bytes->readPlainHeaderOf(*dictionary);
-        if (decoding.headerRead && visit) {
-            decoding.work = visit(*decoding.bytes);
-        }
     } catch (...) {
         decoding.failure = std::current_exception();
         decoding.headerRead = false;
-        decoding.work.reset();
     }
     decoding.complete = true;
+    if (decoding.headerRead && visit) {
+        // The visit's work is the reader's gain only: it fails alone.
+        try {
+            decoding.work = visit(*decoding.bytes);
+        } catch (...) {
+            decoding.work.reset();
+        }
+    }
 }

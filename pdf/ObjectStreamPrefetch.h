@@ -3,16 +3,18 @@
 // streams in a known order (the merge's sweep over its second input).
 //
 // Only the decoding moves: each stream object is fetched on the table's
-// thread, at the same depth of fetching as when it is used (none), and a
-// stream is taken ahead only when its fetch leads into no other object
-// stream and its decoder holds its input in memory (PdfStream::
-// isSelfContained). The decoding ahead records the size of every read, so
-// that when the stream is used the table makes the same reads' room as it
-// would have while decoding there (XrefTable::holdObjectStreamData), in the
-// same order: what is kept, dropped or refused comes out as without the
-// threads. A stream whose Length is not a number within PrefetchedBytes is
-// not taken ahead, and one whose decoding goes past that is decoded again
-// where it is used, as any stream not taken ahead. The thread also reads the
+// thread, and a stream is taken ahead only when its Length is a number
+// within PrefetchedBytes (so that its fetch reads no other object and comes
+// out as it would where the stream is used, and a few held at once are
+// small), its fetch leads into no other object stream, and its decoder holds
+// its input in memory (PdfStream::isSelfContained). The decoding ahead
+// records the size of every read, so that when the stream is used the table
+// makes the same reads' room as it would have while decoding there
+// (XrefTable::holdObjectStreamData), in the same order: what is kept,
+// dropped or refused comes out as without the threads, and a failure is met
+// where it would have been. A stream whose decoding goes past
+// PrefetchedBytes is decoded again where it is used, as any stream not
+// taken ahead. The thread also reads the
 // stream's header when N and First are numbers and the header is plain
 // (ObjectStreamBytes::readPlainHeaderOf), and then does the reader's own
 // work on the members (visit), whose outcome the table hands over when the

@@ -135,7 +135,6 @@ struct HeadsScannedAhead : ObjectStreamPrefetch::Work
     };
     std::vector<Member> members;
 };
-
 } // namespace
 
 std::unique_ptr<ObjectStreamPrefetch::Work> MergeInput::scanMemberHeads(
@@ -150,9 +149,9 @@ std::unique_ptr<ObjectStreamPrefetch::Work> MergeInput::scanMemberHeads(
         if (bytes == nullptr || length <= 0) {
             continue;
         }
-        MergeInput::beginMemberText(number, text);
+        beginMemberText(number, text);
         text.bytes.append(reinterpret_cast<const char*>(bytes), size_t(length));
-        MergeInput::endMemberText(text);
+        endMemberText(text);
         HeadsScannedAhead::Member member{i, number, {}};
         ObjectTextScanner::scanHead(text.data(), text.size(), text.header.objEnd, member.head,
                                     true);
