@@ -11,11 +11,20 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class TaskPool
 {
 public:
-    class Task;
+    // One piece of work: started and done are the pool's, under its lock.
+    class Task
+    {
+    public:
+        explicit Task(std::function<void()> work) : work(std::move(work)) {}
+        std::function<void()> work;
+        bool started = false;
+        bool done = false;
+    };
 
     // threads: how many to start (none where they cannot be had).
     explicit TaskPool(size_t threads);

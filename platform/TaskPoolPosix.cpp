@@ -7,15 +7,6 @@
 #include <thread>
 #include <vector>
 
-class TaskPool::Task
-{
-public:
-    explicit Task(std::function<void()> work) : work(std::move(work)) {}
-    std::function<void()> work;
-    bool started = false;
-    bool done = false;
-};
-
 struct TaskPool::State
 {
     std::mutex lock;
@@ -46,7 +37,10 @@ struct TaskPool::State
             }
             std::shared_ptr<Task> task = std::move(queue.front());
             queue.pop_front();
-            run(*task, held);
+            // One a waiter took on itself stays in the queue until here.
+            if (!task->started) {
+                run(*task, held);
+            }
         }
     }
 };
@@ -93,12 +87,6 @@ void TaskPool::wait(Task& task)
 {
     std::unique_lock<std::mutex> held(state->lock);
     if (!task.started) {
-        for (auto queued = state->queue.begin(); queued != state->queue.end(); ++queued) {
-            if (queued->get() == &task) {
-                state->queue.erase(queued);
-                break;
-            }
-        }
         state->run(task, held);
         return;
     }

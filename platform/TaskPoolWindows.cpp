@@ -8,15 +8,6 @@
 #include <deque>
 #include <vector>
 
-class TaskPool::Task
-{
-public:
-    explicit Task(std::function<void()> work) : work(std::move(work)) {}
-    std::function<void()> work;
-    bool started = false;
-    bool done = false;
-};
-
 struct TaskPool::State
 {
     SRWLOCK lock = SRWLOCK_INIT;
@@ -49,7 +40,10 @@ struct TaskPool::State
             }
             std::shared_ptr<Task> task = std::move(queue.front());
             queue.pop_front();
-            run(*task);
+            // One a waiter took on itself stays in the queue until here.
+            if (!task->started) {
+                run(*task);
+            }
         }
         ReleaseSRWLockExclusive(&lock);
     }
@@ -102,12 +96,6 @@ void TaskPool::wait(Task& task)
 {
     AcquireSRWLockExclusive(&state->lock);
     if (!task.started) {
-        for (auto queued = state->queue.begin(); queued != state->queue.end(); ++queued) {
-            if (queued->get() == &task) {
-                state->queue.erase(queued);
-                break;
-            }
-        }
         state->run(task);
     } else {
         while (!task.done) {
