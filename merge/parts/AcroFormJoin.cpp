@@ -4,7 +4,6 @@
 
 #include "TokenSyntax.h"
 #include "io/MergeInput.h"
-#include "io/MergeOutput.h"
 #include "parts/SecondInputEdits.h"
 #include "text/StringTokens.h"
 
@@ -268,9 +267,7 @@ void AcroFormJoin::dropPending()
 
 void AcroFormJoin::write(int32_t number, const Renumbering& numbering, MergeOutput& output) const
 {
-    output.beginObject(number);
-    formText().write(numbering, output);
-    output.endObject();
+    formText().writeObject(number, numbering, output);
 }
 
 bool AcroFormJoin::hasXfa() const

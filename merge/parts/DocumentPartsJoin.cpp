@@ -365,9 +365,7 @@ void DocumentPartsJoin::writeJoinedParts(Parts parts, const Renumbering& numberi
             attachments.writeTree(attachmentTree, numbering, output);
         }
         if (namesDictionary != 0) {
-            output.beginObject(namesDictionary);
-            namesText.write(numbering, output);
-            output.endObject();
+            namesText.writeObject(namesDictionary, numbering, output);
         }
         if (joinedForm != 0) {
             form.write(joinedForm, numbering, output);

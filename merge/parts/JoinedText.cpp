@@ -53,6 +53,14 @@ void JoinedText::keepValues(const Renumbering& numbering)
     kept = pieces.size();
 }
 
+void JoinedText::writeObject(int32_t number, const Renumbering& numbering,
+                             MergeOutput& output) const
+{
+    output.beginObject(number);
+    write(numbering, output);
+    output.endObject();
+}
+
 void JoinedText::write(const Renumbering& numbering, MergeOutput& output) const
 {
     for (const Piece& piece : pieces) {

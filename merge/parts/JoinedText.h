@@ -8,6 +8,7 @@
 
 #include "io/RenumberedCopy.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     void dropPending() { pieces.resize(kept); }
 
     void write(const Renumbering& numbering, MergeOutput& output) const;
+    // The text as the whole of object number, its header and "endobj" around it.
+    void writeObject(int32_t number, const Renumbering& numbering, MergeOutput& output) const;
 
 private:
     struct Piece

@@ -1,7 +1,6 @@
 #include "parts/OptionalContentJoin.h"
 
 #include "io/MergeInput.h"
-#include "io/MergeOutput.h"
 #include "parts/SecondInputEdits.h"
 
 #include <algorithm>
@@ -182,7 +181,5 @@ void OptionalContentJoin::appendOtherEntries(const PartValue& dictionary, InputS
 void OptionalContentJoin::write(int32_t number, const Renumbering& numbering,
                                 MergeOutput& output) const
 {
-    output.beginObject(number);
-    joined.write(numbering, output);
-    output.endObject();
+    joined.writeObject(number, numbering, output);
 }

@@ -4,7 +4,6 @@
 
 #include "TokenSyntax.h"
 #include "io/MergeInput.h"
-#include "io/MergeOutput.h"
 #include "io/Renumbering.h"
 #include "parts/CatalogEdits.h"
 #include "parts/NameTree.h"
@@ -306,17 +305,13 @@ void StructureTreeJoin::editSecondRoot(SecondInputEdits& edits) const
 void StructureTreeJoin::write(const Renumbering& numbering, MergeOutput& output) const
 {
     if (kidsArray != 0) {
-        output.beginObject(kidsArray);
-        kidsText.write(numbering, output);
-        output.endObject();
+        kidsText.writeObject(kidsArray, numbering, output);
     }
     if (parentTreeRoot != 0) {
         parentTree.writeTree(parentTreeRoot, numbering, output);
     }
     if (classMapObject != 0) {
-        output.beginObject(classMapObject);
-        classMapText.write(numbering, output);
-        output.endObject();
+        classMapText.writeObject(classMapObject, numbering, output);
     }
     if (idTreeRoot != 0) {
         ids.writeTree(idTreeRoot, numbering, output);
