@@ -131,7 +131,9 @@ std::shared_ptr<const ObjectStreamBytes> XrefTable::decodeObjectStream(int32_t s
         std::shared_ptr<ObjectStreamBytes> made =
             std::make_shared<ObjectStreamBytes>(*this, streamNumber, ahead.get());
         made->decoding = ++objectStreamDecodings;
-        if (ahead && ahead->work && ahead->headerRead && made->count > 0) {
+        // The work is made only on a header read there; none is kept for a
+        // stream the table refused.
+        if (ahead && ahead->work && made->count > 0) {
             aheadWork[streamNumber] = std::move(ahead->work);
         }
         decoded = std::move(made);
